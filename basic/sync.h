@@ -1,0 +1,140 @@
+// Hand-off primitives shared by the interpreter and the front end's threads:
+// an Event (a flag threads can wait for) and a FIFO Queue with time-outs.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace vontra {
+
+class Event {
+public:
+    Event() = default;
+    explicit Event(bool initially_set) : flag_(initially_set) {}
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+
+    void set() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            flag_ = true;
+        }
+        cv_.notify_all();
+    }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        flag_ = false;
+    }
+    bool is_set() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return flag_;
+    }
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [&] { return flag_; });
+    }
+    // True when the event was set within the time-out.
+    template <typename Rep, typename Period>
+    bool wait_for(std::chrono::duration<Rep, Period> timeout) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return flag_; });
+    }
+    bool wait_for_seconds(double seconds) { return wait_for(std::chrono::duration<double>(seconds)); }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    bool flag_ = false;
+};
+
+using EventPtr = std::shared_ptr<Event>;
+
+inline EventPtr make_event(bool initially_set = false) { return std::make_shared<Event>(initially_set); }
+
+// A FIFO queue for any number of producers and consumers.
+template <typename T>
+class Queue {
+public:
+    Queue() = default;
+    Queue(const Queue&) = delete;
+    Queue& operator=(const Queue&) = delete;
+
+    void put(T item) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            items_.push_back(std::move(item));
+            ++unfinished_;
+        }
+        cv_.notify_one();
+    }
+
+    // Waits for an item at most `timeout`; nullopt when none arrived.
+    template <typename Rep, typename Period>
+    std::optional<T> get(std::chrono::duration<Rep, Period> timeout) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!cv_.wait_for(lock, timeout, [&] { return !items_.empty(); })) return std::nullopt;
+        T item = std::move(items_.front());
+        items_.pop_front();
+        return item;
+    }
+
+    // Waits for an item without a time-out.
+    T get() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [&] { return !items_.empty(); });
+        T item = std::move(items_.front());
+        items_.pop_front();
+        return item;
+    }
+
+    std::optional<T> get_nowait() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (items_.empty()) return std::nullopt;
+        T item = std::move(items_.front());
+        items_.pop_front();
+        return item;
+    }
+
+    // Marks one item taken by get() as finished; join() waits for all.
+    void task_done() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (unfinished_ > 0 && --unfinished_ == 0) done_cv_.notify_all();
+    }
+    template <typename Rep, typename Period>
+    bool join_for(std::chrono::duration<Rep, Period> timeout) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return done_cv_.wait_for(lock, timeout, [&] { return unfinished_ == 0; });
+    }
+
+    // Drops every waiting item (counted as finished).
+    size_t clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        size_t n = items_.size();
+        items_.clear();
+        unfinished_ = unfinished_ >= n ? unfinished_ - n : 0;
+        if (unfinished_ == 0) done_cv_.notify_all();
+        return n;
+    }
+
+    bool empty() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return items_.empty();
+    }
+    size_t size() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return items_.size();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::condition_variable done_cv_;
+    std::deque<T> items_;
+    size_t unfinished_ = 0;
+};
+
+}  // namespace vontra
