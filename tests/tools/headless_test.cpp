@@ -18,3 +18,10 @@ TEST(Headless, RejectsUnknownOption) {
     auto r = run_headless("", {"--bogus"});
     EXPECT_EQ(r.status, 2);
 }
+
+TEST(Headless, StoresTypedLinesSilently) {
+    auto r = run_headless("10 PRINT \"HELLO\"\n20 GOTO 10\n10\nPRINT 5\n   \n\"unterminated\n30 A = 1E999\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+}

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
+
+#include "basic/program_text.h"
 
 namespace {
 
@@ -46,6 +49,25 @@ bool parse_options(int argc, char** argv, Options& o) {
     return true;
 }
 
+// The typed program until the interpreter takes it over: a numbered line
+// is stored (replacing one with the same number), a bare number deletes its
+// line, and an unnumbered line is not run yet.
+class LineStore {
+public:
+    void run_command(const std::string& text) {
+        for (auto& line : vontra::text_to_lines(text)) {
+            if (!line.line_number) continue;
+            if (line.tokens.empty())
+                lines_.erase(*line.line_number);
+            else
+                lines_[*line.line_number] = std::move(line);
+        }
+    }
+
+private:
+    std::map<long long, vontra::VontraBasicLine> lines_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,10 +85,11 @@ int main(int argc, char** argv) {
         in = &file;
     }
 
+    LineStore store;
     std::string line;
     while (std::getline(*in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        // The interpreter takes each line here as it lands.
+        store.run_command(line);
     }
     return 0;
 }

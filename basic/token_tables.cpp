@@ -1,0 +1,48 @@
+#include "basic/token_tables.h"
+
+namespace vontra {
+namespace {
+
+using Entry = std::pair<std::string_view, KeywordClass>;
+
+constexpr std::size_t CLASSIFIED_COUNT = token_tables_detail::COMMAND_CLASS.size() +
+                                         token_tables_detail::FUNCTION_CLASS.size() +
+                                         token_tables_detail::OPERATOR_CLASS.size() +
+                                         token_tables_detail::CONSTANTS_CLASS.size() +
+                                         token_tables_detail::KEYWORD_FUNCTION_CLASS.size();
+
+// Every classified keyword with its class, sorted by text for one binary search.
+constexpr auto classified_table() {
+    std::array<Entry, CLASSIFIED_COUNT> a{};
+    std::size_t n = 0;
+    for (KeywordClass c : {KeywordClass::COMMAND, KeywordClass::FUNCTION, KeywordClass::OPERATOR,
+                           KeywordClass::CONSTANTS, KeywordClass::KEYWORD_FUNCTION})
+        for (std::string_view w : TOKEN_TYPES.of(c)) a[n++] = {w, c};
+    std::sort(a.begin(), a.end(), [](const Entry& x, const Entry& y) { return x.first < y.first; });
+    return a;
+}
+constexpr auto CLASSIFIED = classified_table();
+
+constexpr bool classes_are_disjoint() {
+    for (std::size_t i = 1; i < CLASSIFIED.size(); ++i)
+        if (CLASSIFIED[i - 1].first == CLASSIFIED[i].first) return false;
+    return true;
+}
+static_assert(classes_are_disjoint(), "a keyword is in two classes");
+static_assert(STANDARD_TOKENS.size() == 108 && REVERSE_TOKENS.size() == 108);
+static_assert(REVERSE_TOKENS.find("PRINT") == 0x96 && STANDARD_TOKENS.find(0xB6) == "ERROR");
+static_assert(STANDARD_TOKENS.find(0xEB) == "DATE$" && !STANDARD_TOKENS.find(0xEC));
+
+}  // namespace
+
+std::optional<KeywordClass> keyword_class(std::string_view word) {
+    const KeywordKey key(word);
+    const std::string_view u = key.view();
+    if (u.empty()) return std::nullopt;
+    auto it = std::lower_bound(CLASSIFIED.begin(), CLASSIFIED.end(), u,
+                               [](const Entry& e, std::string_view k) { return e.first < k; });
+    if (it == CLASSIFIED.end() || it->first != u) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace vontra

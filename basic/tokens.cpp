@@ -1,0 +1,64 @@
+#include "basic/tokens.h"
+
+#include "basic/codepoints.h"
+#include "basic/token_tables.h"
+
+namespace vontra {
+
+TokenType get_token_type(const Token& token) {
+    const std::string* text = token_string(token);
+    if (!text) return TokenType::NUMBER;  // a number's text is in no keyword class
+    if (auto cls = keyword_class(*text)) {
+        switch (*cls) {
+            case KeywordClass::OPERATOR: return TokenType::OPERATOR;
+            case KeywordClass::COMMAND: return TokenType::COMMAND;
+            case KeywordClass::FUNCTION: return TokenType::FUNCTION;
+            case KeywordClass::CONSTANTS: return TokenType::CONSTANTS;
+            case KeywordClass::KEYWORD_FUNCTION: {
+                // TAB and SPC are reported as functions; only FN stays here.
+                const KeywordKey key(*text);
+                return key == "FN" ? TokenType::KEYWORD_FUNCTION : TokenType::FUNCTION;
+            }
+        }
+    }
+    const std::string_view s = *text;
+    if (!s.empty() && s.front() == '"' && s.back() == '"') return TokenType::STRING;
+
+    // Walk the code points once: count them, and check the two shapes that
+    // depend on letters and digits.
+    std::size_t count = 0;
+    bool rest_after_two_are_letters = true;
+    char32_t first = 0, second = 0;
+    for (std::size_t pos = 0; pos < s.size();) {
+        const char32_t cp = next_code_point(s, pos);
+        if (count == 0) first = cp;
+        if (count == 1) second = cp;
+        if (count >= 2 && !is_letter(cp)) rest_after_two_are_letters = false;
+        ++count;
+    }
+    if (count > 2 && to_upper(first) == U'F' && to_upper(second) == U'N' && rest_after_two_are_letters)
+        return TokenType::USER_FUNCTION;
+    if (!s.empty() && s.back() == '$') return TokenType::STRING_VAR;
+    if (count == 1 && is_letter(first)) return TokenType::NUMERIC_VAR;
+    if (count == 2 && is_letter(first) && is_digit(second)) return TokenType::NUMERIC_VAR;
+    return TokenType::UNKNOWN;
+}
+
+std::string_view token_type_name(TokenType type) {
+    switch (type) {
+        case TokenType::OPERATOR: return "OPERATOR";
+        case TokenType::COMMAND: return "COMMAND";
+        case TokenType::FUNCTION: return "FUNCTION";
+        case TokenType::CONSTANTS: return "CONSTANTS";
+        case TokenType::KEYWORD_FUNCTION: return "KEYWORD_FUNCTION";
+        case TokenType::NUMBER: return "NUMBER";
+        case TokenType::STRING: return "STRING";
+        case TokenType::USER_FUNCTION: return "USER_FUNCTION";
+        case TokenType::STRING_VAR: return "STRING_VAR";
+        case TokenType::NUMERIC_VAR: return "NUMERIC_VAR";
+        case TokenType::UNKNOWN: break;
+    }
+    return "UNKNOWN";
+}
+
+}  // namespace vontra

@@ -1,0 +1,64 @@
+// Variable keys and arrays. The dialect tells variables apart by the first
+// two characters of their names (upper case, "$" kept for strings) and user
+// functions by the two characters after FN.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "basic/value.h"
+
+namespace vontra {
+
+// SCORE -> SC, name$ -> NA$, a -> A; a lone "$" gives the empty text.
+std::string normalize_var_name(std::string_view name);
+// A non-text name (a number) gives its text form.
+std::string normalize_var_name(const Value& name);
+// FNSUB -> FNSU, fnab -> FNAB; names shorter than three characters or not
+// beginning with FN come back unchanged.
+std::string normalize_fn_name(std::string_view name);
+
+// A BASIC array. Each dimension's size is the declared bound plus one, so
+// indices run from 0 to the bound; elements start as 0.0, or as the empty
+// text in a string array. Elements are stored flat, first index slowest;
+// every element is its own value, so rows never share storage.
+class BasicArray {
+public:
+    // The most elements one array may hold. A larger DIM (or an array
+    // created on first use with many indices) fails with a value error
+    // instead of exhausting memory.
+    static constexpr std::size_t MAX_ELEMENTS = std::size_t{1} << 22;
+
+    // `bounds`: the declared upper bound of each dimension (at least one).
+    explicit BasicArray(std::span<const long long> bounds, bool is_string = false);
+    BasicArray(std::initializer_list<long long> bounds, bool is_string = false)
+        : BasicArray(std::span<const long long>(bounds.begin(), bounds.size()), is_string) {}
+
+    // The element at `indices` (one per dimension, first dimension first).
+    const Value& get_value(std::span<const long long> indices) const;
+    // Stores `value` unchanged; a text into a numeric array or a number into
+    // a string array is a type error. Nothing is stored when a check fails.
+    void set_value(std::span<const long long> indices, Value value);
+
+    const Value& get_value(std::initializer_list<long long> indices) const {
+        return get_value(std::span<const long long>(indices.begin(), indices.size()));
+    }
+    void set_value(std::initializer_list<long long> indices, Value value) {
+        set_value(std::span<const long long>(indices.begin(), indices.size()), std::move(value));
+    }
+
+    // The size of each dimension (bound + 1).
+    std::vector<long long> dims;
+    bool is_string = false;
+    // The elements, flat.
+    std::vector<Value> data;
+
+private:
+    void check_count(std::span<const long long> indices) const;
+    std::size_t offset_of(std::span<const long long> indices, bool setting) const;
+};
+
+}  // namespace vontra
