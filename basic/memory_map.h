@@ -1,0 +1,77 @@
+// The emulated machine's 64 KB memory, shared by the interpreter (PEEK,
+// POKE, the program image) and the front end, and kept from one start of
+// the application to the next in `ram.dat` in the per-user data folder.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vontra {
+
+// The per-user data folder, created (with its parents) when missing:
+// $APPDATA/Kelbin/VontraBasicInterpreter when APPDATA is set, else
+// $XDG_CONFIG_HOME (or ~/.config)/Kelbin/VontraBasicInterpreter.
+// Failing to create it is not an error here; writing into it reports.
+std::string get_base_config_dir();
+
+class MemoryMap {
+public:
+    static constexpr int MEMORY_SIZE = 65536;
+    // Cells above this address are not kept in ram.dat.
+    static constexpr int SAVED_ADDRESS_LIMIT = 44800;
+
+    // Reads `filename` (default: ram.dat in the per-user data folder).
+    explicit MemoryMap(std::optional<std::string> filename = std::nullopt);
+    MemoryMap(const MemoryMap&) = delete;
+    MemoryMap& operator=(const MemoryMap&) = delete;
+
+    // Full path of the memory file.
+    const std::string filename;
+
+    // How save() reports a failure: the front end posts the text to the GUI
+    // thread's notify. Unset, failures are silent.
+    std::function<void(const std::string& message)> notify;
+
+    // Stores a byte. A value error for an address outside 0-65535 (checked
+    // first) or a value outside 0-255; the memory is then unchanged.
+    void poke(long long address, long long value);
+    // The cell's value, 0 for a cell never written; the same address check.
+    int peek(long long address) const;
+
+    // Writes the cells 0-44800 to `filename`, atomically. Never throws for a
+    // file problem: it reports "Memory saving error: %s" through `notify`.
+    void save();
+    // Replaces the memory with the contents of `filename`: empty when the
+    // file is missing; empty (the file renamed aside to `.bad`) when it is
+    // not a JSON object with integer keys. Cells outside 0-65535 and values
+    // that are not integers 0-255 are dropped. Never throws.
+    void load();
+
+    // Empties the memory in place ("Clear memory"); ram.dat is not touched.
+    void clear();
+
+    // The stored cells in the order each first received a value.
+    std::vector<std::pair<int, int>> entries() const;
+    // The number of stored cells.
+    size_t size() const;
+
+private:
+    // The exact text save() writes for the current memory.
+    std::string to_ram_dat_text() const;
+    void store_locked(int address, int value);
+    void clear_locked();
+
+    mutable std::mutex mutex_;
+    std::array<std::uint8_t, MEMORY_SIZE> values_{};
+    std::bitset<MEMORY_SIZE> present_;
+    std::vector<std::uint16_t> order_;
+};
+
+}  // namespace vontra
