@@ -1,0 +1,144 @@
+#include "basic/interpreter.h"
+
+#include "app/lang/lang.h"
+#include "basic/errors.h"
+
+namespace vontra {
+
+std::optional<std::string> termination_reason_text(TerminationReason reason) {
+    switch (reason) {
+        case TerminationReason::ENDED: return "ended";
+        case TerminationReason::ERROR: return "error";
+        case TerminationReason::INTERRUPTED: return "interrupted";
+        case TerminationReason::NEW: return "new";
+        case TerminationReason::NONE: break;
+    }
+    return std::nullopt;
+}
+
+VontraInterpreter::VontraInterpreter(Callbacks callbacks) : InterpreterCallbacks(std::move(callbacks)) {}
+
+void VontraInterpreter::reset() {
+    scalar_vars.clear();
+    array_vars.clear();
+    {
+        std::lock_guard<std::mutex> lock(program_lines_lock);
+        program_lines.clear();
+    }
+    current_line_idx = 0;
+    data_pointer = 0;
+    data_values.clear();
+    return_stack.clear();
+    then_context.reset();
+    then_context_stack.clear();
+    for_loop_stack.clear();
+    user_functions.clear();
+    sound_length = 4;
+    sound_shape = 0;
+    last_jump_from_next = false;
+    resume_from_cmd_index.reset();
+    _is_running = false;
+    output_mode = 0;
+    pending_print_separator.reset();
+    pending_lprint_separator.reset();
+    current_lprint_col = 0;
+    cont_is_possible = false;
+    termination_reason = TerminationReason::NONE;
+    current_print_col = 0;
+    current_print_row = 0;
+    pitch_period = 56;
+    external_interrupt = false;
+    // A stop that arrived before this reset belongs to the run it replaces.
+    _stop_requested = false;
+    last_rnd_value.reset();
+    port_state.clear();
+    _rtc_latch.reset();
+    _program_ram_valid = false;
+    _program_ram_dirty = false;
+    _program_ram_end_exclusive.reset();
+    on_error_goto_line.reset();
+    _last_extended_string_var_name.reset();
+}
+
+void VontraInterpreter::_soft_reset() {
+    scalar_vars.clear();
+    array_vars.clear();
+    return_stack.clear();
+    then_context_stack.clear();
+    for_loop_stack.clear();
+    data_pointer = 0;
+    then_context.reset();
+    cont_is_possible = false;
+    pending_print_separator.reset();
+    pending_lprint_separator.reset();
+    current_lprint_col = 0;
+    current_print_col = 0;
+    current_print_row = 0;
+    pitch_period = 56;
+    last_rnd_value.reset();
+    on_error_goto_line.reset();
+    _last_extended_string_var_name.reset();
+}
+
+void VontraInterpreter::stop() {
+    external_interrupt = true;
+    termination_reason = TerminationReason::INTERRUPTED;
+    _is_running = false;
+    cont_is_possible = true;
+    _stop_requested = true;
+    if (pause_event) pause_event->set();
+}
+
+bool VontraInterpreter::_honour_stop_request() {
+    if (!_stop_requested.exchange(false)) return false;
+    then_context.reset();
+    then_context_stack.clear();
+    last_jump_from_next = false;
+    resume_from_cmd_index.reset();
+    return true;
+}
+
+std::map<long long, VontraBasicLine> VontraInterpreter::program_lines_snapshot() const {
+    std::lock_guard<std::mutex> lock(program_lines_lock);
+    return program_lines;
+}
+
+// --- Ports ---
+
+namespace {
+
+[[noreturn]] void power_off() { throw BasicShutdown(_("System shutdown via power strobe port $B8.")); }
+
+}  // namespace
+
+int VontraInterpreter::_inp_port(long long raw_port) {
+    const int port = ports::reduce_port(raw_port);
+    if (ports::is_power_strobe(port)) power_off();
+    if (port == ports::RTC_100TH) {
+        _rtc_latch = ports::rtc_registers(read_clock(local_clock));
+        return (*_rtc_latch)[0];
+    }
+    if (port > ports::RTC_FIRST && port <= ports::RTC_LAST) {
+        // A byte OUT wrote overrides the clock until the next full reset.
+        if (auto it = port_state.find(port); it != port_state.end()) return it->second;
+        const int index = port - ports::RTC_FIRST;
+        if (_rtc_latch) return (*_rtc_latch)[index];
+        return ports::rtc_registers(read_clock(local_clock))[index];
+    }
+    if (port == ports::RTC_STATUS) return 0;
+    if (ports::is_keyboard_row(port)) return inp_keyboard_callback ? inp_keyboard_callback(port) : 0;
+    if (port >= ports::INPUT_BUFFER_FIRST && port <= ports::INPUT_BUFFER_LAST) return 0;
+    // Every other port, the clock RAM $190-$197 among them, reads back what
+    // was stored.
+    auto it = port_state.find(port);
+    return it == port_state.end() ? 0 : it->second;
+}
+
+void VontraInterpreter::_out_port(long long raw_port, long long value) {
+    const int port = ports::reduce_port(raw_port);
+    const int byte = ports::reduce_byte(value);
+    if (ports::is_power_strobe(port)) power_off();
+    port_state[port] = byte;
+}
+
+}  // namespace vontra

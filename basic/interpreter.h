@@ -1,0 +1,152 @@
+// VontraInterpreter: the one object that holds everything the BASIC
+// interpreter knows: the stored program, the variables, the control stacks,
+// the print position, the run flags, the machine's ports, and the hooks
+// (InterpreterCallbacks) through which it reaches the front end.
+//
+// It owns no thread and no window. Its methods run on the thread that calls
+// them: a program's run thread, the command-loop thread for a typed command,
+// the GUI thread for the few calls the front end makes there. Only one of
+// these runs interpreter code at a time. Other threads touch it only through
+// the attributes marked "any thread" below (atomic, or guarded), `stop()`
+// and `program_lines_snapshot()`.
+#pragma once
+
+#include <atomic>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "basic/interpreter_callbacks.h"
+#include "basic/local_time.h"
+#include "basic/ports.h"
+#include "basic/program_text.h"
+#include "basic/run_state.h"
+#include "basic/shared_value.h"
+#include "basic/value.h"
+#include "basic/variables.h"
+
+namespace vontra {
+
+// Why the last run ended; NONE while running and before the first run.
+enum class TerminationReason { NONE, ENDED, ERROR, INTERRUPTED, NEW };
+// "ended", "error", "interrupted", "new", or none.
+std::optional<std::string> termination_reason_text(TerminationReason reason);
+
+class VontraInterpreter : public InterpreterCallbacks {
+public:
+    using Callbacks = InterpreterCallbacks;
+
+    // The emulated address of the program image's first line record.
+    static constexpr int PROGRAM_RAM_BASE = 257;
+    // What NEW and SYSTEM store in current_line_idx: past every line.
+    static constexpr long long LINE_INDEX_PAST_END = std::numeric_limits<long long>::max() / 2;
+
+    // Every callback, queue, memory and event is optional. Calls nothing and
+    // touches neither the memory nor the queues.
+    explicit VontraInterpreter(Callbacks callbacks = {});
+    VontraInterpreter(const VontraInterpreter&) = delete;
+    VontraInterpreter& operator=(const VontraInterpreter&) = delete;
+
+    // The full reset: forgets the program, variables, stacks, ports and run
+    // state. Keeps cursor_was_set, thermal_sensor, is_running,
+    // programs_folder, the memory, the queues and the callbacks.
+    void reset();
+    // RUN inside a program: clears variables and stacks, keeps the program,
+    // DEF FN definitions, DATA list, output mode, sound settings and ports.
+    void _soft_reset();
+
+    // Ends a run or a listing, from any thread. It only requests: it sets
+    // the flags the run thread reads between steps (external_interrupt,
+    // termination_reason "interrupted", _is_running false, cont_is_possible
+    // true) and sets pause_event; the run thread then closes the open THEN
+    // context and forgets its resume position in _honour_stop_request.
+    void stop();
+    // Carries out a pending stop request on the interpreter's own thread: the
+    // run loop calls it between steps and when the run ends, direct mode when
+    // its command ends. True when there was one.
+    bool _honour_stop_request();
+
+    // INP: the value of a port. The port is reduced to 0-65535 (-1 is $FFFF).
+    // The power strobe $B8-$BF raises BasicShutdown.
+    int _inp_port(long long port);
+    // OUT: writes a byte (value reduced to 0-255) to a port. The power strobe
+    // $B8-$BF raises BasicShutdown and stores nothing.
+    void _out_port(long long port, long long value);
+
+    // A copy of program_lines, for threads other than the interpreter's.
+    std::map<long long, VontraBasicLine> program_lines_snapshot() const;
+
+    // --- Program and position ---
+    // The stored program by line number. Written only by the interpreter's
+    // thread, under program_lines_lock; other threads read a snapshot.
+    std::map<long long, VontraBasicLine> program_lines;
+    mutable std::mutex program_lines_lock;
+    // Index into the ascending line numbers of the line run next (any thread).
+    std::atomic<long long> current_line_idx{0};
+    bool _program_ram_valid = false;
+    bool _program_ram_dirty = false;
+    std::optional<long long> _program_ram_end_exclusive;
+    // Every DATA constant in line order: a double or a text.
+    std::vector<Value> data_values;
+    long long data_pointer = 0;
+
+    // --- Variables and functions ---
+    std::unordered_map<std::string, Value> scalar_vars;
+    std::unordered_map<std::string, BasicArray> array_vars;
+    std::unordered_map<std::string, UserFunction> user_functions;
+    std::optional<double> last_rnd_value;
+    std::optional<std::string> _last_extended_string_var_name;
+
+    // --- Control flow ---
+    std::vector<GosubRecord> return_stack;
+    std::vector<ForRecord> for_loop_stack;
+    std::optional<ThenContext> then_context;
+    std::vector<ThenContext> then_context_stack;
+    bool last_jump_from_next = false;
+    std::optional<long long> resume_from_cmd_index;
+    std::optional<long long> on_error_goto_line;
+
+    // --- Run state (any thread) ---
+    // True while a program run or a direct-mode command is in progress.
+    std::atomic<bool> _is_running{false};
+    std::atomic<bool> cont_is_possible{false};
+    std::atomic<TerminationReason> termination_reason{TerminationReason::NONE};
+    std::atomic<bool> external_interrupt{false};
+
+    // --- Output ---
+    long long current_print_col = 0;
+    long long current_print_row = 0;
+    bool cursor_was_set = false;
+    std::optional<char> pending_print_separator;  // ',' or ';'
+    std::optional<char> pending_lprint_separator;
+    long long current_lprint_col = 0;
+    std::atomic<int> output_mode{0};     // any thread; 1 shows without speaking
+    std::atomic<int> pitch_period{56};   // any thread; 0-255, 56 neutral
+
+    // --- Sound and machine ---
+    long long sound_length = 4;
+    long long sound_shape = 0;
+    // The last byte OUT wrote to each port.
+    std::unordered_map<int, int> port_state;
+    // The clock registers $90-$97 as they were at the last read of $90.
+    std::optional<ports::RtcRegisters> _rtc_latch;
+    VontraThermal thermal_sensor;
+
+    // --- Set by the front end ---
+    // Where SAVE writes; the working folder when empty (any thread).
+    Shared<std::string> programs_folder;
+    // Set true just before the front end starts a run; END sets it false.
+    std::atomic<bool> is_running{false};
+
+    // The local clock the ports read (the host's when empty); tests set it.
+    LocalClock local_clock;
+
+private:
+    std::atomic<bool> _stop_requested{false};
+};
+
+}  // namespace vontra
