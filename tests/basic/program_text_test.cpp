@@ -4,28 +4,11 @@
 #include <string>
 
 #include "basic/program_text.h"
+#include "token_show.h"
 
 using namespace vontra;
 
-namespace {
-
-// A readable form of a token list: texts in [brackets], integers as i5,
-// doubles as d2.5, separated by blanks.
-std::string show(const TokenList& tokens) {
-    std::string out;
-    for (const auto& t : tokens) {
-        if (!out.empty()) out += ' ';
-        if (auto s = std::get_if<std::string>(&t))
-            out += "[" + *s + "]";
-        else if (std::holds_alternative<long long>(t))
-            out += "i" + token_text(t);
-        else
-            out += "d" + token_text(t);
-    }
-    return out;
-}
-
-}  // namespace
+using vontra::test::show;
 
 // Program text in, tokens and listing out.
 TEST(TextToLines, TokensAndListing) {
