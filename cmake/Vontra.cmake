@@ -11,3 +11,10 @@ function(vontra_sources var dir)
   file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
+
+# vontra_frontend_sources(<dir>): every .cpp of a folder joins the front-end
+# library (MyFrame's methods, dialogs). Call it from that folder's CMakeLists.
+function(vontra_frontend_sources dir)
+  file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp)
+  target_sources(frontend PRIVATE ${found})
+endfunction()

@@ -1,0 +1,42 @@
+#include "app/app.h"
+
+#include <clocale>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/lang/lang.h"
+#include "app/lang/language_files.h"
+#include "app/my_frame.h"
+#include "app/startup.h"
+#include "app/toolkit_language.h"
+#include "basic/memory_map.h"
+
+namespace vontra {
+
+bool App::OnInit() {
+    // The toolkit has set the C locale from the environment; numbers are
+    // never formatted by it.
+    std::setlocale(LC_NUMERIC, "C");
+
+    enter_program_folder();
+
+    std::string code = "cs";
+    try {
+        code = read_start_language(std::filesystem::path(get_base_config_dir()) / "settings.json");
+    } catch (const std::exception&) {
+        code = "cs";
+    }
+    lang::set_toolkit_language_hook(apply_toolkit_language);
+    lang::set_language(code);
+
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) args.push_back(argv[i].utf8_string());
+    const bool post_update = has_post_update_flag(args);
+
+    frame.store(new MyFrame(nullptr, wxString::FromUTF8(get_app_name()), post_update));
+    return true;
+}
+
+}  // namespace vontra

@@ -1,0 +1,16 @@
+#include "app/language_loading.h"
+#include "app/lang/lang.h"
+#include "app/my_frame.h"
+
+namespace vontra {
+
+void MyFrame::reload_language_files() {
+    auto data = load_language_data(lang::get_language(), sound_queue);
+    pronunciation_map = std::move(data.pronunciation_map);
+    braille_handler = std::move(data.braille_handler);
+    for (auto& warning : data.warnings) {
+        post_to_gui([this, warning = std::move(warning)] { notify(warning); });
+    }
+}
+
+}  // namespace vontra

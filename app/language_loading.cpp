@@ -1,0 +1,33 @@
+#include "app/language_loading.h"
+
+#include <exception>
+
+#include "app/lang/lang.h"
+
+namespace vontra {
+
+LanguageData load_language_data(const std::string& lang, std::shared_ptr<SoundQueue> sound_queue) {
+    LanguageData data;
+
+    const auto pronunciation_path = get_language_file_path("pronunciation", lang);
+    auto table = load_pronunciation_table(pronunciation_path);
+    if (table.error) {
+        data.warnings.push_back(lang::format_message(
+            _("WARNING: Cannot load pronunciation file (%(path)s): %(error)s"),
+            lang::NamedArgs{{"path", pronunciation_path.string()}, {"error", *table.error}}));
+    } else {
+        data.pronunciation_map = std::move(table.map);
+    }
+
+    const auto braille_path = get_language_file_path("braille", lang);
+    try {
+        data.braille_handler = std::make_unique<BrailleInputHandler>(braille_path, std::move(sound_queue));
+    } catch (const std::exception& e) {
+        data.warnings.push_back(
+            lang::format_message(_("WARNING: Cannot load braille file (%(path)s): %(error)s"),
+                                 lang::NamedArgs{{"path", braille_path.string()}, {"error", e.what()}}));
+    }
+    return data;
+}
+
+}  // namespace vontra

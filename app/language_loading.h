@@ -1,0 +1,25 @@
+// Loading the language data of the main window: the pronunciation table
+// and the Braille handler of the current language.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/lang/language_files.h"
+#include "basic/messages.h"
+#include "input/braille_input_handler.h"
+
+namespace vontra {
+
+struct LanguageData {
+    PronunciationMap pronunciation_map;                  // empty when the table failed
+    std::unique_ptr<BrailleInputHandler> braille_handler;  // null when the handler failed
+    std::vector<std::string> warnings;                   // translated, one per failed file
+};
+
+// Loads both files for `lang` independently: a failed pronunciation table
+// does not keep the Braille handler from being built.
+LanguageData load_language_data(const std::string& lang, std::shared_ptr<SoundQueue> sound_queue);
+
+}  // namespace vontra

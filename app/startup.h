@@ -1,0 +1,25 @@
+// The steps of start-up that need no window: entering the program's
+// folder, the language saved in settings.json, the command-line flag.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vontra {
+
+// Makes the program's own folder the working directory; a failure is
+// ignored and the working directory stays as it was.
+void enter_program_folder();
+
+// The language code saved in the settings file: its member `language`, or
+// "cs" when the file is missing or unreadable, is not a JSON object or has
+// no such member. A value that is not a text is passed on as its JSON text
+// (an unknown language). Reports nothing.
+std::string read_start_language(const std::filesystem::path& settings_file);
+
+// True when one of the elements after the program name is exactly
+// "--post-update-focus" (the update installer's restart).
+bool has_post_update_flag(const std::vector<std::string>& args);
+
+}  // namespace vontra

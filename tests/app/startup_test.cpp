@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/lang/lang.h"
+#include "app/lang/paths.h"
+#include "app/language_loading.h"
+#include "app/startup.h"
+#include "support/temp_dir.h"
+
+using vontra::testing::TempDir;
+
+TEST(StartLanguage, ReadOnlyFromTheSettingsFile) {
+    struct Case {
+        const char* name;
+        const char* content;  // nullptr: no file
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"no file", nullptr, "cs"},
+        {"english", R"({"voice_rate": 5, "language": "en"})", "en"},
+        {"no language", R"({"voice_rate": 5})", "cs"},
+        {"not JSON", "language=en", "cs"},
+        {"an array", R"(["language", "en"])", "cs"},
+        {"empty", "", "cs"},
+        {"not UTF-8", "{\"language\": \"\xff\xfe\"}", "cs"},
+        {"unknown code passed on", R"({"language": "de"})", "de"},
+        {"a number is an unknown language", R"({"language": 5})", "5"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        if (c.content) dir.write("settings.json", c.content);
+        EXPECT_EQ(vontra::read_start_language(dir.path() / "settings.json"), c.expected) << c.name;
+    }
+}
+
+TEST(StartFlags, PostUpdateFocusIsOneWholeElement) {
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{"vontra"}, false},
+        {{"vontra", "--post-update-focus"}, true},
+        {{"vontra", "file.bas", "--post-update-focus"}, true},
+        {{"vontra", "--POST-UPDATE-FOCUS"}, false},
+        {{"vontra", "--post-update-focus=1"}, false},
+        {{"--post-update-focus"}, false},  // the program name itself does not count
+    };
+    for (const auto& [args, expected] : cases) EXPECT_EQ(vontra::has_post_update_flag(args), expected) << args.back();
+}
+
+namespace {
+
+constexpr const char* kBrailleTable = R"({"key_to_dot_map": {}, "wx_key_map": {}, "modes": {}, "prefixes": {}})";
+
+}  // namespace
+
+TEST(LanguageData, LoadsEachFileIndependentlyWithTheCzechFallback) {
+    struct Case {
+        const char* name;
+        const char* lang;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::size_t map_size;
+        bool braille;
+        std::vector<std::string> warning_paths;  // the files that the warnings name, in order
+    };
+    const std::string cs_table = R"({".": "tečka"})";
+    const std::string sk_table = R"({".": "bodka", ",": "čiarka"})";
+    const Case cases[] = {
+        {"unknown language, Czech tables present", "de",
+         {{"pronunciation_cs.json", cs_table}, {"braille_cs.json", kBrailleTable}}, 1, true, {}},
+        {"own table first", "sk",
+         {{"pronunciation_cs.json", cs_table}, {"pronunciation_sk.json", sk_table}, {"braille_cs.json", kBrailleTable}},
+         2, true, {}},
+        {"no Czech table", "cs", {{"braille_cs.json", kBrailleTable}}, 0, true, {"pronunciation_cs.json"}},
+        {"no table at all names the language's own", "es", {}, 0, false,
+         {"pronunciation_es.json", "braille_es.json"}},
+        {"empty pronunciation file", "cs", {{"pronunciation_cs.json", ""}, {"braille_cs.json", kBrailleTable}}, 0,
+         true, {"pronunciation_cs.json"}},
+        {"broken braille table keeps the pronunciation", "cs",
+         {{"pronunciation_cs.json", cs_table}, {"braille_cs.json", R"({"key_to_dot_map": {}})"}}, 1, false,
+         {"braille_cs.json"}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        for (const auto& [name, content] : c.files) dir.write(name, content);
+        vontra::set_app_dir(dir.path());
+        const auto data = vontra::load_language_data(c.lang, std::make_shared<vontra::SoundQueue>());
+        vontra::set_app_dir({});
+        EXPECT_EQ(data.pronunciation_map.size(), c.map_size) << c.name;
+        EXPECT_EQ(data.braille_handler != nullptr, c.braille) << c.name;
+        ASSERT_EQ(data.warnings.size(), c.warning_paths.size()) << c.name;
+        for (std::size_t i = 0; i < c.warning_paths.size(); ++i) {
+            const std::string& w = data.warnings[i];
+            EXPECT_EQ(w.rfind("WARNING: Cannot load ", 0), 0u) << w;
+            EXPECT_NE(w.find("(" + (dir.path() / c.warning_paths[i]).string() + "): "), std::string::npos) << w;
+        }
+    }
+}
