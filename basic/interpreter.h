@@ -11,7 +11,9 @@
 // and `program_lines_snapshot()`.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -20,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "basic/bas_format.h"
 #include "basic/interpreter_callbacks.h"
 #include "basic/local_time.h"
 #include "basic/ports.h"
@@ -79,6 +82,49 @@ public:
 
     // A copy of program_lines, for threads other than the interpreter's.
     std::map<long long, VontraBasicLine> program_lines_snapshot() const;
+
+    // --- Program store and program image ---
+    // Installs a program (of two lines with one number the later stays;
+    // lines without a number are skipped), gathers its DATA constants and
+    // writes its image from PROGRAM_RAM_BASE. The image writer's errors
+    // propagate, with the new program already in place.
+    void load_program(const std::vector<VontraBasicLine>& lines);
+    // A typed numbered line: stores it (deletes the line when it has no
+    // tokens) and rewrites the image. DATA constants are not gathered again.
+    void _enter_program_line(const VontraBasicLine& line);
+    // Writes the image of program_lines into memory, whole: each record is
+    // the next address, the line number, the line's bytes (its raw_line when
+    // set) and 0x00, then the end marker 00 00. A value error when it does
+    // not fit below 65536 (nothing is written then). An empty program writes
+    // nothing and leaves no valid image.
+    void _sync_program_to_memory_map();
+    // n as an unsigned 16-bit little-endian pair; an overflow error outside 0-65535.
+    static std::array<std::uint8_t, 2> _le16(long long n);
+    int _peek16(long long address) const;
+    // Whether a POKE at `address` wrote into the current image.
+    bool _is_program_ram_address(long long address) const;
+    // The image's records in chain order, following the next addresses as
+    // they stand. Inside the image a record ends where the next one begins,
+    // so zero bytes of packed constants stay in its body; outside it, at its
+    // first zero byte. Empty after more than 50,000 records (a looped chain).
+    std::vector<TokenizedLine> _read_tokenized_program_from_memory() const;
+    // After a POKE into the image: rebuilds program_lines from it (keeping
+    // each line's bytes as raw_line), gathers the DATA constants again and,
+    // when asked, tells the editor. True when program_lines was rebuilt.
+    bool _refresh_program_lines_from_memory_if_needed(bool update_editor = false);
+    // The complete .bas file: a copy of the image while it is valid, else
+    // the lines tokenised afresh.
+    Bytes serialize_program() const;
+
+    // --- DATA statements ---
+    // Appends the DATA constants of program_lines, in line order, to data_values.
+    void _preprocess_data_statements();
+    // The constants of one DATA statement (the tokens after DATA): each a
+    // double, or a text (a quoted one without its quotes).
+    static std::vector<Value> _parse_data_constants(const TokenList& tokens);
+    // Splits a line's tokens into statements at ":" tokens; a REM takes the
+    // rest of the line.
+    static std::vector<TokenList> _split_commands_by_colon(const TokenList& tokens);
 
     // --- Program and position ---
     // The stored program by line number. Written only by the interpreter's
@@ -146,6 +192,9 @@ public:
     LocalClock local_clock;
 
 private:
+    void _replace_program_lines(std::map<long long, VontraBasicLine> lines);
+    void _collect_data_again();
+
     std::atomic<bool> _stop_requested{false};
 };
 
