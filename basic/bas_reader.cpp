@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <charconv>
+#include <optional>
 #include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
@@ -82,10 +83,19 @@ bool is_hex_text(std::string_view s) {
     return true;
 }
 
+// White space among ASCII characters: blank, 9-13 and 28-31.
+constexpr bool is_ascii_space(char c) { return c == ' ' || (c >= 9 && c <= 13) || (c >= 28 && c <= 31); }
+
+std::string_view strip_ascii_space(std::string_view s) {
+    while (!s.empty() && is_ascii_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_ascii_space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
 // The token of a decoded text item or run: nothing when it is empty or
 // blank, a number when it spells one, else the stripped text.
-void append_text_or_number(TokenList& tokens, std::string_view decoded) {
-    const std::string_view s = strip_space(decoded);
+void append_text_or_number(TokenList& tokens, std::string_view decoded, bool ascii) {
+    const std::string_view s = ascii ? strip_ascii_space(decoded) : strip_space(decoded);
     if (s.empty()) return;
     if (!is_number_text(s))
         tokens.emplace_back(std::string(s));
@@ -106,7 +116,9 @@ struct LineReport {
 
 class LineDecoder {
 public:
-    LineDecoder(ByteView body, const LineReport& report) : body_(body), report_(report) {}
+    LineDecoder(ByteView body, const LineReport& report) : body_(body), report_(report) {
+        tokens_.reserve(8 + body.size() / 4);
+    }
 
     TokenList decode() {
         while (p_ < body_.size() && !stopped_) step();
@@ -142,7 +154,9 @@ private:
             } else {
                 const std::size_t start = p_;
                 while (p_ < body_.size() && !is_data_item_stop(body_[p_])) ++p_;
-                append_text_or_number(tokens_, kamenicky_to_utf8(body_.subspan(start, p_ - start)));
+                item_.clear();
+                append_kamenicky_as_utf8(item_, body_.subspan(start, p_ - start));
+                append_text_or_number(tokens_, item_, false);
             }
             return;
         }
@@ -183,7 +197,7 @@ private:
         }
         // Every byte here is below 0x80, so the bytes are their own text.
         append_text_or_number(
-            tokens_, std::string_view(reinterpret_cast<const char*>(body_.data() + start), p_ - start));
+            tokens_, std::string_view(reinterpret_cast<const char*>(body_.data() + start), p_ - start), true);
     }
 
     void read_string() {
@@ -234,12 +248,10 @@ private:
     }
 
     // Two one-character relations stored apart ("=" "<", or the token codes
-    // of "<" and "=") become one operator.
+    // of "<" and "=") become one operator. In place: the list only shrinks.
     void join_relational_operators() {
-        if (tokens_.size() < 2) return;
-        TokenList out;
-        out.reserve(tokens_.size());
-        for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        std::size_t w = 0;
+        for (std::size_t i = 0; i < tokens_.size(); ++i, ++w) {
             if (i + 1 < tokens_.size() && is_relational_char(tokens_[i])) {
                 const std::string* next = token_string(tokens_[i + 1]);
                 if (next && next->size() == 1) {
@@ -253,15 +265,15 @@ private:
                     else if ((a == '<' && b == '>') || (a == '>' && b == '<'))
                         joined = "<>";
                     if (joined) {
-                        out.emplace_back(std::string(joined));
+                        tokens_[w] = std::string(joined);
                         ++i;
                         continue;
                     }
                 }
             }
-            out.push_back(std::move(tokens_[i]));
+            if (w != i) tokens_[w] = std::move(tokens_[i]);
         }
-        tokens_ = std::move(out);
+        tokens_.resize(w);
     }
 
     // TAB and SPC may have lost the opening parenthesis of their argument
@@ -292,28 +304,27 @@ private:
         }
     }
 
-    // The token code "%" followed by hexadecimal digits is one integer.
+    // The token code "%" followed by hexadecimal digits is one integer. In
+    // place: the list only shrinks.
     void join_hexadecimal_constants() {
-        if (tokens_.size() < 2) return;
-        TokenList out;
-        out.reserve(tokens_.size());
-        for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        std::size_t w = 0;
+        for (std::size_t i = 0; i < tokens_.size(); ++i, ++w) {
             if (i + 1 < tokens_.size() && token_is(tokens_[i], "%")) {
                 const Token& next = tokens_[i + 1];
-                if (const auto* n = std::get_if<long long>(&next)) {
-                    out.push_back(integer_from_digits(std::to_string(*n), 16));
-                    ++i;
-                    continue;
-                }
-                if (const std::string* s = token_string(next); s && is_hex_text(*s)) {
-                    out.push_back(integer_from_digits(*s, 16));
+                std::optional<Token> value;
+                if (const auto* n = std::get_if<long long>(&next))
+                    value = integer_from_digits(std::to_string(*n), 16);
+                else if (const std::string* s = token_string(next); s && is_hex_text(*s))
+                    value = integer_from_digits(*s, 16);
+                if (value) {
+                    tokens_[w] = std::move(*value);
                     ++i;
                     continue;
                 }
             }
-            out.push_back(std::move(tokens_[i]));
+            if (w != i) tokens_[w] = std::move(tokens_[i]);
         }
-        tokens_ = std::move(out);
+        tokens_.resize(w);
     }
 
     ByteView body_;
@@ -323,6 +334,7 @@ private:
     bool data_found_ = false;
     bool stopped_ = false;  // an incomplete packed constant ends the line
     TokenList tokens_;
+    std::string item_;  // a DATA item's decoded text, reused
 };
 
 unsigned le16_at(ByteView data, std::size_t pos) { return data[pos] | (unsigned{data[pos + 1]} << 8); }
@@ -343,7 +355,7 @@ void check_unsupported_commands(const std::vector<VontraBasicLine>& lines, std::
                 }
                 command_start = false;
             }
-            if (t && UNSUPPORTED_FUNCTIONS.contains(KeywordKey(*t).view())) {
+            if (t && !UNSUPPORTED_FUNCTIONS.empty() && UNSUPPORTED_FUNCTIONS.contains(KeywordKey(*t).view())) {
                 errors.push_back(_f("Unsupported command on line %s", line.line_number.value_or(0)));
                 break;
             }
@@ -384,6 +396,7 @@ BasParseResult parse_bas_bytes(ByteView file) {
     else
         data = data.first(program_length);
 
+    result.lines_list.reserve(data.size() / 32);
     std::size_t data_pos = 0;
     while (data.size() - data_pos >= 4) {
         const long long address = le16_at(data, data_pos);
