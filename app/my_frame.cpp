@@ -1,17 +1,39 @@
 #include "app/my_frame.h"
 
+#include <wx/stdpaths.h>
+
+#include "app/app_globals.h"
 #include "app/lang/paths.h"
 #include "app/startup.h"
+#include "basic/memory_map.h"
 
 namespace vontra {
+namespace {
+
+SettingsStore::Options settings_options(MyFrame* frame) {
+    SettingsStore::Options o;
+    o.config_dir = [] { return std::filesystem::path(get_base_config_dir()); };
+    o.documents_dir = [] {
+        return std::filesystem::path(wxStandardPaths::Get().GetDocumentsDir().utf8_string());
+    };
+    o.app_version = APP_VERSION;
+    o.pick_matching_voice_name = [frame](const std::string& code) { return frame->_pick_matching_voice_name(code); };
+    o.show_error_dialog = [frame](const std::string& message) { frame->show_error_dialog(message); };
+    return o;
+}
+
+}  // namespace
 
 MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_restart_)
     : wxFrame(parent, wxID_ANY, title, wxDefaultPosition, wxSize(800, 600)),
+      settings(settings_options(this)),
       gui_post_(std::make_shared<GuiPost>(this)) {
     enter_program_folder();
     is_post_update_restart = is_post_update_restart_;
     sound_queue = std::make_shared<SoundQueue>();
     tts_queue = std::make_shared<TtsQueue>();
+    sound_volume_level = 1.0;
+    _init_settings();
     sounds_directory = get_app_path("Sounds");
     reload_language_files();
     Centre();

@@ -22,6 +22,7 @@
 
 #include "app/gui_post.h"
 #include "app/lang/language_files.h"
+#include "app/settings_store.h"
 #include "basic/messages.h"
 #include "input/braille_input_handler.h"
 
@@ -47,6 +48,29 @@ public:
     // ---- Queues, events, locks and threads ----
     std::shared_ptr<SoundQueue> sound_queue;
     std::shared_ptr<TtsQueue> tts_queue;
+
+    // ---- Settings (app/frame_settings.cpp) ----
+    // The settings dictionary: read keys with their defaults from any
+    // thread (settings.get_bool("voice_enabled", true), ...); to change one,
+    // settings.set(key, value) on the GUI thread and then _save_settings().
+    SettingsStore settings;
+    // The programs folder of this run (from the settings at start-up).
+    std::filesystem::path programs_folder;
+    // Volume of all sound effects, 0.0 to 1.0; read by the sound worker.
+    std::atomic<double> sound_volume_level{1.0};
+    // Loads the settings and does the start-up bookkeeping, then applies them.
+    void _init_settings();
+    // Writes the whole dictionary to settings.json. GUI thread only.
+    void _save_settings();
+    // Applies the settings to the running program: the sound volume, the
+    // interpreter's programs folder, and the voice settings for the speech
+    // worker (APPLY_SETTINGS on tts_queue).
+    void _apply_settings();
+
+    // ---- Voice choice (app/frame_voice_choice.cpp until the voice layer) ----
+    // The description of an installed voice that suits `lang_code`, or none
+    // when the system's default voice already fits.
+    std::optional<std::string> _pick_matching_voice_name(const std::string& lang_code);
 
     // ---- Language data (app/frame_language.cpp) ----
     // Loads pronunciation_map and braille_handler for the current language;
