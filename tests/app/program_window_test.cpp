@@ -131,6 +131,9 @@ protected:
     void SetUp() override {
         display = XOpenDisplay(nullptr);
         if (!display) GTEST_SKIP() << "no X display";
+        // Windows of other programs on the display may vanish while we look
+        // at them; such a request just fails instead of ending the test.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     void TearDown() override {
         if (display) XCloseDisplay(display);
