@@ -151,6 +151,8 @@ std::string to_upper(std::string_view s) {
 
 std::size_t space_length_at(std::string_view s, std::size_t pos) {
     if (pos >= s.size()) return 0;
+    const auto c = static_cast<unsigned char>(s[pos]);
+    if (c < 0x80) return is_space(c) ? 1 : 0;
     std::size_t next = pos;
     return is_space(next_code_point(s, next)) ? next - pos : 0;
 }
@@ -162,13 +164,22 @@ std::string_view strip_leading_space(std::string_view s) {
 }
 
 std::string_view strip_trailing_space(std::string_view s) {
-    // Walk forward, remembering where the last non-space code point ended.
-    std::size_t end = 0;
+    // ASCII blanks come off the end directly; a non-ASCII character at the
+    // end needs the forward walk, which decodes as every other reader does.
+    std::size_t end = s.size();
+    while (end > 0) {
+        const auto c = static_cast<unsigned char>(s[end - 1]);
+        if (c >= 0x80) break;
+        if (!is_space(c)) return s.substr(0, end);
+        --end;
+    }
+    s = s.substr(0, end);
+    std::size_t last = 0;
     for (std::size_t pos = 0; pos < s.size();) {
         if (is_space(next_code_point(s, pos))) continue;
-        end = pos;
+        last = pos;
     }
-    return s.substr(0, end);
+    return s.substr(0, last);
 }
 
 std::string_view strip_space(std::string_view s) { return strip_trailing_space(strip_leading_space(s)); }

@@ -51,6 +51,13 @@ public:
     using BasicError::BasicError;
 };
 
+// An expression nested deeper than the evaluators allow (parentheses,
+// conditions, user functions calling each other without end).
+class RecursionError : public RuntimeError {
+public:
+    using RuntimeError::RuntimeError;
+};
+
 // A statement failure that the statement reports itself (SAVE).
 class BasicRuntimeError : public BasicError {
 public:

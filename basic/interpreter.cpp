@@ -2,6 +2,7 @@
 
 #include "app/lang/lang.h"
 #include "basic/errors.h"
+#include "basic/memory_map.h"
 
 namespace vontra {
 
@@ -139,6 +140,28 @@ void VontraInterpreter::_out_port(long long raw_port, long long value) {
     const int byte = ports::reduce_byte(value);
     if (ports::is_power_strobe(port)) power_off();
     port_state[port] = byte;
+}
+
+// --- The evaluators' view ---
+
+std::string VontraInterpreter::context_read_key() { return key_callback ? key_callback() : std::string(); }
+
+int VontraInterpreter::context_peek(long long address) {
+    if (!memory_map) throw RuntimeError(_("The emulated memory is not available."));
+    return memory_map->peek(address);
+}
+
+std::tm VontraInterpreter::context_local_time() {
+    const LocalDateTime now = read_clock(local_clock);
+    std::tm t{};
+    t.tm_year = now.year - 1900;
+    t.tm_mon = now.month - 1;
+    t.tm_mday = now.day;
+    t.tm_hour = now.hour;
+    t.tm_min = now.minute;
+    t.tm_sec = now.second;
+    t.tm_wday = (now.weekday + 1) % 7;  // tm counts from Sunday
+    return t;
 }
 
 }  // namespace vontra

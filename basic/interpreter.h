@@ -24,6 +24,7 @@
 
 #include "basic/bas_format.h"
 #include "basic/interpreter_callbacks.h"
+#include "basic/interpreter_context.h"
 #include "basic/local_time.h"
 #include "basic/ports.h"
 #include "basic/program_text.h"
@@ -39,7 +40,7 @@ enum class TerminationReason { NONE, ENDED, ERROR, INTERRUPTED, NEW };
 // "ended", "error", "interrupted", "new", or none.
 std::optional<std::string> termination_reason_text(TerminationReason reason);
 
-class VontraInterpreter : public InterpreterCallbacks {
+class VontraInterpreter : public InterpreterCallbacks, public InterpreterContext {
 public:
     using Callbacks = InterpreterCallbacks;
 
@@ -75,7 +76,7 @@ public:
 
     // INP: the value of a port. The port is reduced to 0-65535 (-1 is $FFFF).
     // The power strobe $B8-$BF raises BasicShutdown.
-    int _inp_port(long long port);
+    int _inp_port(long long port) override;
     // OUT: writes a byte (value reduced to 0-255) to a port. The power strobe
     // $B8-$BF raises BasicShutdown and stores nothing.
     void _out_port(long long port, long long value);
@@ -126,6 +127,22 @@ public:
     // rest of the line.
     static std::vector<TokenList> _split_commands_by_colon(const TokenList& tokens);
 
+    // --- The evaluators' view of the interpreter (InterpreterContext) ---
+    ScalarVars& context_scalar_vars() override { return scalar_vars; }
+    ArrayVars& context_array_vars() override { return array_vars; }
+    const UserFunctions& context_user_functions() override { return user_functions; }
+    std::optional<double>& context_last_rnd_value() override { return last_rnd_value; }
+    // key_callback's key, or "" when the front end gave none.
+    std::string context_read_key() override;
+    long long context_print_col() override { return current_print_col; }
+    long long context_print_row() override { return current_print_row; }
+    // memory_map's byte; a runtime error when there is no memory.
+    int context_peek(long long address) override;
+    double context_tic() override { return thermal_sensor.get_tic(); }
+    double context_tif() override { return thermal_sensor.get_tif(); }
+    // local_clock's date and time.
+    std::tm context_local_time() override;
+
     // --- Program and position ---
     // The stored program by line number. Written only by the interpreter's
     // thread, under program_lines_lock; other threads read a snapshot.
@@ -141,9 +158,9 @@ public:
     long long data_pointer = 0;
 
     // --- Variables and functions ---
-    std::unordered_map<std::string, Value> scalar_vars;
-    std::unordered_map<std::string, BasicArray> array_vars;
-    std::unordered_map<std::string, UserFunction> user_functions;
+    ScalarVars scalar_vars;
+    ArrayVars array_vars;
+    UserFunctions user_functions;
     std::optional<double> last_rnd_value;
     std::optional<std::string> _last_extended_string_var_name;
 

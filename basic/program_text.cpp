@@ -178,24 +178,12 @@ bool is_name_char(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c 
 // Length of a number at `pos`: digits, a point and digits (or either part
 // alone as the pattern allows), then an exponent when digits follow it.
 std::size_t number_length(std::string_view s, std::size_t pos) {
-    std::size_t i = pos;
-    while (i < s.size() && is_ascii_digit(s[i])) ++i;
-    const std::size_t int_digits = i - pos;
-    if (i + 1 < s.size() && s[i] == '.' && is_ascii_digit(s[i + 1])) {
-        i += 2;
-        while (i < s.size() && is_ascii_digit(s[i])) ++i;
-    } else if (int_digits == 0) {
+    std::size_t i = digits_end(s, pos);
+    if (i + 1 < s.size() && s[i] == '.' && is_ascii_digit(s[i + 1]))
+        i = digits_end(s, i + 1);
+    else if (i == pos)
         return 0;
-    }
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-        if (j < s.size() && is_ascii_digit(s[j])) {
-            while (j < s.size() && is_ascii_digit(s[j])) ++j;
-            i = j;
-        }
-    }
-    return i - pos;
+    return exponent_end(s, i) - pos;
 }
 
 // An integer token from decimal or hexadecimal digits; a value beyond the

@@ -46,10 +46,4 @@ struct ForRecord {
     bool in_context = false;
 };
 
-// A DEF FN definition.
-struct UserFunction {
-    std::string param_name;  // the parameter's variable key
-    TokenList expression_tokens;
-};
-
 }  // namespace vontra

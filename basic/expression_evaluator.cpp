@@ -1,0 +1,701 @@
+#include "basic/expression_evaluator.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "app/lang/lang.h"
+#include "basic/codepoints.h"
+#include "basic/errors.h"
+#include "basic/kamenicky.h"
+#include "basic/random.h"
+#include "basic/token_tables.h"
+
+namespace vontra {
+
+EvalDepthGuard::EvalDepthGuard(EvaluationState& state) : state_(state) {
+    if (++state_.depth > InterpreterContext::MAX_EVAL_DEPTH) {
+        --state_.depth;
+        throw RecursionError(_("Expression nested too deeply."));
+    }
+}
+
+bool is_relational_operator(const Token& token) {
+    const std::string* s = token_string(token);
+    if (!s || s->empty() || s->size() > 2) return false;
+    const char a = (*s)[0];
+    if (a != '<' && a != '>' && a != '=') return false;
+    if (s->size() == 1) return true;
+    const char b = (*s)[1];
+    return b == '=' ? a != '=' : (a == '<' && b == '>');
+}
+
+namespace {
+
+// The longest text a "*" repetition may build.
+constexpr std::size_t MAX_REPEATED_TEXT = std::size_t{1} << 24;
+
+[[noreturn]] void type_mismatch(std::string_view op) { throw TypeError(_f("Type mismatch for operator %s.", op)); }
+
+const std::string& text_of(const Value& v) { return std::get<std::string>(v); }
+
+// Integer arithmetic stays exact; a result beyond 64 bits becomes a double.
+template <typename IntOp, typename DoubleOp>
+Value arithmetic(const Value& a, const Value& b, IntOp int_op, DoubleOp double_op) {
+    const auto* x = std::get_if<long long>(&a);
+    const auto* y = std::get_if<long long>(&b);
+    if (x && y) {
+        long long r = 0;
+        if (!int_op(*x, *y, &r)) return r;
+    }
+    return double_op(as_double(a), as_double(b));
+}
+
+void add_into(Value& left, const Value& right) {
+    if (is_text(left) && is_text(right)) {
+        std::get<std::string>(left) += text_of(right);
+        return;
+    }
+    if (is_text(left) || is_text(right)) type_mismatch("+");
+    left = arithmetic(
+        left, right, [](long long x, long long y, long long* r) { return __builtin_add_overflow(x, y, r); },
+        [](double x, double y) { return x + y; });
+}
+
+Value subtract(const Value& left, const Value& right) {
+    if (is_text(left) || is_text(right)) type_mismatch("-");
+    return arithmetic(
+        left, right, [](long long x, long long y, long long* r) { return __builtin_sub_overflow(x, y, r); },
+        [](double x, double y) { return x - y; });
+}
+
+Value repeat_text(const std::string& text, long long count) {
+    if (count <= 0 || text.empty()) return std::string();
+    if (static_cast<unsigned long long>(count) > MAX_REPEATED_TEXT / text.size())
+        throw OverflowError(_("The text would be too long."));
+    std::string out;
+    out.reserve(text.size() * static_cast<std::size_t>(count));
+    for (long long i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+Value multiply(const Value& left, const Value& right) {
+    if (is_text(left) || is_text(right)) {
+        if (is_text(left) && std::holds_alternative<long long>(right))
+            return repeat_text(text_of(left), std::get<long long>(right));
+        if (is_text(right) && std::holds_alternative<long long>(left))
+            return repeat_text(text_of(right), std::get<long long>(left));
+        type_mismatch("*");
+    }
+    return arithmetic(
+        left, right, [](long long x, long long y, long long* r) { return __builtin_mul_overflow(x, y, r); },
+        [](double x, double y) { return x * y; });
+}
+
+Value divide(const Value& left, const Value& right) {
+    if (is_number(right) && as_double(right) == 0.0) throw ZeroDivisionError(_("Division by zero."));
+    if (is_text(left) || is_text(right)) type_mismatch("/");
+    return as_double(left) / as_double(right);
+}
+
+Value power(const Value& base, const Value& exponent) {
+    if (is_text(base) || is_text(exponent)) type_mismatch("^");
+    const auto* ib = std::get_if<long long>(&base);
+    const auto* ie = std::get_if<long long>(&exponent);
+    if (ib && ie && *ie >= 0) {
+        // Exact by repeated squaring while it fits in 64 bits.
+        long long result = 1, b = *ib, e = *ie;
+        bool overflow = false;
+        while (e > 0 && !overflow) {
+            if (e & 1) overflow = __builtin_mul_overflow(result, b, &result);
+            e >>= 1;
+            if (e > 0 && !overflow) overflow = __builtin_mul_overflow(b, b, &b);
+        }
+        if (!overflow) return result;
+    }
+    const double b = as_double(base), e = as_double(exponent);
+    if (b == 0.0 && e < 0.0) throw ZeroDivisionError(_("Zero cannot be raised to a negative power."));
+    if (b < 0.0 && std::isfinite(b) && std::isfinite(e) && std::trunc(e) != e)
+        throw ValueError(_("A negative number cannot be raised to a fractional power."));
+    const double r = std::pow(b, e);
+    if (std::isinf(r) && std::isfinite(b) && std::isfinite(e)) throw OverflowError(_("Numeric overflow."));
+    return r;
+}
+
+Value negate(const Value& v) {
+    if (is_text(v)) type_mismatch("-");
+    if (const auto* i = std::get_if<long long>(&v)) {
+        if (*i != std::numeric_limits<long long>::min()) return -*i;
+        return -static_cast<double>(*i);
+    }
+    return -std::get<double>(v);
+}
+
+template <typename Op>
+Value bitwise(const Value& a, const Value& b, Op op) {
+    return static_cast<double>(op(to_integer(a), to_integer(b)));
+}
+
+// Compares two numbers exactly (integers and doubles mixed).
+int compare_numbers(const Value& a, const Value& b, bool& unordered) {
+    const long double x = std::holds_alternative<long long>(a) ? static_cast<long double>(std::get<long long>(a))
+                                                                : static_cast<long double>(std::get<double>(a));
+    const long double y = std::holds_alternative<long long>(b) ? static_cast<long double>(std::get<long long>(b))
+                                                                : static_cast<long double>(std::get<double>(b));
+    unordered = std::isnan(x) || std::isnan(y);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+bool relation_holds(int cmp, bool unordered, std::string_view op) {
+    if (unordered) return op == "<>";
+    if (op == "=") return cmp == 0;
+    if (op == "<>") return cmp != 0;
+    if (op == "<") return cmp < 0;
+    if (op == ">") return cmp > 0;
+    if (op == "<=") return cmp <= 0;
+    return cmp >= 0;
+}
+
+std::string hex_digits(long long v, std::size_t min_width) {
+    const bool negative = v < 0;
+    unsigned long long mag = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    char buf[24];
+    std::size_t n = 0;
+    do {
+        buf[n++] = "0123456789ABCDEF"[mag & 0xF];
+        mag >>= 4;
+    } while (mag);
+    while (n < min_width) buf[n++] = '0';
+    std::string out = negative ? "-" : "";
+    while (n) out += buf[--n];
+    return out;
+}
+
+std::string two_digits(int v) {
+    std::string s(2, '0');
+    s[0] = static_cast<char>('0' + (v / 10) % 10);
+    s[1] = static_cast<char>('0' + v % 10);
+    return s;
+}
+
+// The slice rule of LEFT$, RIGHT$ and MID$: code points [from, to), with
+// negative positions counted from the end and both clamped to the text.
+std::string slice(const std::string& text, long long from, long long to) {
+    const long long n = static_cast<long long>(count_code_points(text));
+    auto clamp = [n](long long p) {
+        if (p < 0) p = p < -n ? 0 : p + n;
+        return p > n ? n : p;
+    };
+    from = clamp(from);
+    to = clamp(to);
+    if (from >= to) return {};
+    return std::string(code_point_range(text, static_cast<std::size_t>(from), static_cast<std::size_t>(to)));
+}
+
+// VAL: the number at the start of the text once every blank is removed.
+double val_of(const std::string& text) {
+    std::string s;
+    s.reserve(text.size());
+    for (char c : text)
+        if (c != ' ') s += c;
+    std::size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
+    const std::size_t int_start = i;
+    i = digits_end(s, i);
+    if (i > int_start) {
+        if (i < s.size() && s[i] == '.') i = digits_end(s, i + 1);
+    } else if (i + 1 < s.size() && s[i] == '.' && is_ascii_digit(s[i + 1])) {
+        i = digits_end(s, i + 1);
+    } else {
+        return 0.0;
+    }
+    i = exponent_end(s, i);
+    return read_decimal(std::string_view(s).substr(0, i)).value_or(0.0);
+}
+
+// STR$: integral doubles as exact digits; a blank before numbers that are
+// not below zero.
+std::string str_of(const Value& v) {
+    if (is_text(v)) return text_of(v);
+    std::string digits = to_str(v);
+    if (const auto* d = std::get_if<double>(&v)) {
+        if (*d == 0.0) digits = "0";  // negative zero as well
+        return *d >= 0.0 ? " " + digits : digits;
+    }
+    return std::get<long long>(v) >= 0 ? " " + digits : digits;
+}
+
+double checked_math(std::string_view name, double x, double r) {
+    if (std::isnan(r) && !std::isnan(x)) throw ValueError(_f("Math domain error in %s.", name));
+    return r;
+}
+
+// CHR$ and ASC speak the machine's code page: CHR$(135) is the character of
+// Kamenický byte 135, and ASC gives a character's Kamenický byte. A
+// character the code page lacks gives its Unicode code point.
+char32_t character_of_code(int code) { return kamenicky_char(static_cast<std::uint8_t>(code)); }
+long long code_of_character(char32_t cp) {
+    if (auto byte = kamenicky_byte(cp)) return *byte;
+    return static_cast<long long>(cp);
+}
+
+// Whether a text token can read as a number by the decimal reading rule
+// (digits, a point, a sign, blanks, or the words inf, infinity and nan).
+bool may_spell_a_number(const std::string& s) {
+    const char c = s[0];
+    return is_ascii_digit(c) || c == '.' || c == '+' || c == '-' || c == 'i' || c == 'I' || c == 'n' ||
+           c == 'N' || is_space(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80;
+}
+
+}  // namespace
+
+bool compare_strict(const Value& left, std::string_view op, const Value& right) {
+    if (is_number(left) && is_number(right)) {
+        bool unordered = false;
+        const int cmp = compare_numbers(left, right, unordered);
+        return relation_holds(cmp, unordered, op);
+    }
+    if (is_text(left) && is_text(right)) {
+        const int c = text_of(left).compare(text_of(right));
+        return relation_holds(c < 0 ? -1 : (c > 0 ? 1 : 0), false, op);
+    }
+    if (op == "=") return false;
+    if (op == "<>") return true;
+    type_mismatch(op);
+}
+
+// ---------------------------------------------------------------------------
+
+ExpressionEvaluator::ExpressionEvaluator(TokenSpan tokens, InterpreterContext& interpreter, LocalVars local_vars)
+    : tokens_(tokens), interpreter_(interpreter), local_vars_(local_vars) {
+    current_token = nullptr;
+    pos_ = 0;
+    current_token = tokens_.empty() ? nullptr : &tokens_[0];
+}
+
+void ExpressionEvaluator::next_token() {
+    if (pos_ < tokens_.size()) ++pos_;
+    current_token = pos_ < tokens_.size() ? &tokens_[pos_] : nullptr;
+}
+
+bool ExpressionEvaluator::lookahead_is(std::string_view text) const {
+    return current_token && token_is(*current_token, text);
+}
+
+Value ExpressionEvaluator::parse_bitwise_or() {
+    Value left = parse_bitwise_and();
+    while (current_token && token_string(*current_token) && KeywordKey(*token_string(*current_token)) == "OR") {
+        next_token();
+        Value right = parse_bitwise_and();
+        left = bitwise(left, right, [](long long a, long long b) { return a | b; });
+    }
+    return left;
+}
+
+Value ExpressionEvaluator::parse_bitwise_and() {
+    Value left = parse_expression();
+    while (current_token && token_string(*current_token) && KeywordKey(*token_string(*current_token)) == "AND") {
+        next_token();
+        Value right = parse_expression();
+        left = bitwise(left, right, [](long long a, long long b) { return a & b; });
+    }
+    return left;
+}
+
+Value ExpressionEvaluator::parse_expression() {
+    Value left = parse_term();
+    while (current_token) {
+        if (lookahead_is("+")) {
+            next_token();
+            add_into(left, parse_term());
+        } else if (lookahead_is("-")) {
+            next_token();
+            left = subtract(left, parse_term());
+        } else {
+            break;
+        }
+    }
+    return left;
+}
+
+Value ExpressionEvaluator::parse_term() {
+    Value left = parse_power();
+    while (current_token) {
+        if (lookahead_is("*")) {
+            next_token();
+            left = multiply(left, parse_power());
+        } else if (lookahead_is("/")) {
+            next_token();
+            left = divide(left, parse_power());
+        } else {
+            break;
+        }
+    }
+    return left;
+}
+
+Value ExpressionEvaluator::parse_power() {
+    Value left = parse_factor();
+    while (lookahead_is("^")) {
+        next_token();
+        left = power(left, parse_factor());
+    }
+    return left;
+}
+
+Value ExpressionEvaluator::parse_factor() {
+    EvalDepthGuard guard(interpreter_.evaluation_state);
+    if (!current_token) throw ValueError(_("Unexpected end of expression."));
+    const Token* t = current_token;
+    next_token();
+
+    if (is_number(*t)) return as_double(*t);
+    const std::string& s = std::get<std::string>(*t);
+
+    if (s == "-") return negate(parse_factor());
+    if (s == "+") return parse_factor();
+    if (s == "%") {
+        if (!current_token) return 0.0;
+        const Token* operand = current_token;
+        next_token();
+        if (is_number(*operand)) return as_double(*operand);
+        auto hex = read_hexadecimal(std::get<std::string>(*operand));
+        return hex ? as_double(*hex) : 0.0;
+    }
+    if (s == "(") {
+        Value value = parse_bitwise_or();
+        if (current_token && is_relational_operator(*current_token)) {
+            const std::string op = std::get<std::string>(*current_token);
+            next_token();
+            Value right = parse_bitwise_or();
+            value = compare_strict(value, op, right) ? -1.0 : 0.0;
+        }
+        if (!lookahead_is(")"))
+            throw ValueError(_f("Expected ')', found '%s' after parenthesized expression.",
+                                current_token ? plain_text(*current_token) : std::string("None")));
+        next_token();
+        return value;
+    }
+    if (may_spell_a_number(s))
+        if (auto number = read_decimal(s)) return *number;
+
+    const KeywordKey key(s);
+    if (auto cls = keyword_class(s); cls == KeywordClass::CONSTANTS || cls == KeywordClass::FUNCTION)
+        if (auto v = parse_builtin(t, key.view())) return std::move(*v);
+
+    if (s.size() >= 2 && (s[0] | 0x20) == 'f' && (s[1] | 0x20) == 'n')
+        if (auto v = parse_user_function_call(s)) return std::move(*v);
+
+    if (s[0] == '"') {
+        std::string_view body = std::string_view(s).substr(1);
+        if (!body.empty() && body.back() == '"') body.remove_suffix(1);
+        return std::string(body);
+    }
+    if (lookahead_is("(")) return parse_array_element(s);
+    return read_variable(s);
+}
+
+Value ExpressionEvaluator::read_variable(const std::string& name) {
+    std::string key = normalize_var_name(std::string_view(name));
+    for (const LocalVar& local : local_vars_)
+        if (local.key == key) return local.value;
+    const bool is_string = !name.empty() && name.back() == '$';
+    auto [it, inserted] =
+        interpreter_.context_scalar_vars().try_emplace(std::move(key), is_string ? Value(std::string()) : Value(0.0));
+    return it->second;
+}
+
+Value ExpressionEvaluator::parse_array_element(const std::string& name) {
+    next_token();  // the "("
+    // Index lists are short; keep them off the heap.
+    std::array<long long, 16> inline_indices{};
+    std::vector<long long> more_indices;
+    std::size_t count = 0;
+    auto push = [&](long long index) {
+        if (count < inline_indices.size()) {
+            inline_indices[count++] = index;
+            return;
+        }
+        if (more_indices.empty()) more_indices.assign(inline_indices.begin(), inline_indices.end());
+        more_indices.push_back(index);
+        ++count;
+    };
+    while (!lookahead_is(")")) {
+        push(to_integer(parse_bitwise_or()));
+        if (lookahead_is(",")) {
+            next_token();
+            continue;
+        }
+        if (lookahead_is(")")) break;
+        throw ValueError(_("Expected ',' or ')' in array index list."));
+    }
+    next_token();  // the ")"
+    const std::span<const long long> indices =
+        more_indices.empty() ? std::span<const long long>(inline_indices.data(), count) : std::span(more_indices);
+
+    std::string key = normalize_var_name(std::string_view(name));
+    ArrayVars& arrays = interpreter_.context_array_vars();
+    auto it = arrays.find(key);
+    if (it == arrays.end()) {
+        const std::vector<long long> bounds(indices.size(), 10);
+        const bool is_string = !name.empty() && name.back() == '$';
+        it = arrays.emplace(std::move(key), BasicArray(bounds, is_string)).first;
+    }
+    return it->second.get_value(indices);
+}
+
+std::optional<Value> ExpressionEvaluator::parse_user_function_call(const std::string& name) {
+    const UserFunctions& functions = interpreter_.context_user_functions();
+    const std::string upper = to_upper(name);
+    std::string key = normalize_fn_name(upper);
+    auto found = functions.end();
+    if (upper == "FN" && current_token) {
+        // FN AB(3): the name written apart from FN.
+        if (const std::string* next = token_string(*current_token); next && !next->empty()) {
+            bool letters = true;
+            for (std::size_t p = 0; p < next->size() && letters;) letters = is_letter(next_code_point(*next, p));
+            if (letters) {
+                std::string joined = normalize_fn_name("FN" + to_upper(*next));
+                if (auto it = functions.find(joined); it != functions.end()) {
+                    next_token();
+                    key = std::move(joined);
+                    found = it;
+                }
+            }
+        }
+    }
+    if (found == functions.end()) found = functions.find(key);
+    if (found == functions.end()) return std::nullopt;
+
+    if (!lookahead_is("(")) throw ValueError(_f("Expected '(' after function call '%s'.", key));
+    next_token();
+    Value argument = parse_bitwise_or();
+    if (!lookahead_is(")")) throw ValueError(_f("Expected ')' after argument for function '%s'.", key));
+    next_token();
+    const UserFunction& function = found->second;
+    const LocalVar parameter{function.param_name, std::move(argument)};
+    return interpreter_._eval_expr_from_tokens(function.expression_tokens, LocalVars(&parameter, 1));
+}
+
+template <typename F>
+Value ExpressionEvaluator::with_effect(EvaluationState::Effect effect, const Token* site, F&& call) {
+    EvaluationState& state = interpreter_.evaluation_state;
+    if (state.retry_scopes == 0) return call();
+    if (state.cursor < state.journal.size()) {
+        const auto& entry = state.journal[state.cursor];
+        if (entry.effect == effect && entry.site == site) {
+            ++state.cursor;
+            return entry.result;
+        }
+    }
+    Value result = call();
+    state.journal.insert(state.journal.begin() + static_cast<std::ptrdiff_t>(state.cursor), {effect, site, result});
+    ++state.cursor;
+    return result;
+}
+
+std::optional<Value> ExpressionEvaluator::parse_builtin(const Token* site, std::string_view name) {
+    using Effect = EvaluationState::Effect;
+    if (name == "PI") return 3.141592653589793;
+    if (name == "EU") return 2.718281828459045;
+    if (name == "TIME$" || name == "DATE$") {
+        const std::tm now = interpreter_.context_local_time();
+        if (name == "TIME$") return two_digits(now.tm_hour) + " " + two_digits(now.tm_min) + " " + two_digits(now.tm_sec);
+        const int year = now.tm_year + 1900;
+        return two_digits(now.tm_mday) + " " + two_digits(now.tm_mon + 1) + " " + two_digits(year / 100) +
+               two_digits(year % 100);
+    }
+    if (name == "KEY$") return with_effect(Effect::KEY, site, [&] { return Value(interpreter_.context_read_key()); });
+    if (name == "POS" || name == "XPOS") return interpreter_.context_print_col();
+    if (name == "YPOS") return interpreter_.context_print_row();
+    if (name == "TIC") return with_effect(Effect::TIC, site, [&] { return Value(interpreter_.context_tic()); });
+    if (name == "TIF") return with_effect(Effect::TIF, site, [&] { return Value(interpreter_.context_tif()); });
+
+    if (!lookahead_is("("))
+        throw ValueError(lang::format_message(
+            _("Function %(func)s requires parentheses and arguments (e.g., %(func)s(...))."),
+            lang::NamedArgs{{"func", std::string(name)}}));
+    next_token();
+
+    // Functions read at most three arguments; further ones are evaluated
+    // and dropped.
+    std::array<Value, 3> args;
+    std::size_t argc = 0;
+    if (!lookahead_is(")")) {
+        if (name == "DEC" || name == "HEX$") {
+            // The raw tokens up to the ")" that closes the list, as one expression.
+            const std::size_t start = pos_;
+            int depth = 0;
+            while (current_token) {
+                if (token_is(*current_token, "(")) ++depth;
+                if (token_is(*current_token, ")") && --depth < 0) break;
+                next_token();
+            }
+            args[argc++] = interpreter_._eval_expr_from_tokens(tokens_.subspan(start, pos_ - start), local_vars_);
+        } else {
+            while (true) {
+                Value v = parse_bitwise_or();
+                if (argc < args.size()) args[argc] = std::move(v);
+                ++argc;
+                if (!lookahead_is(",")) break;
+                next_token();
+            }
+        }
+    }
+    if (!lookahead_is(")"))
+        throw ValueError(_f("Expected ')' at the end of the argument list for function '%s'.", name));
+    next_token();
+    if (name == "LGD" || name == "DVM" || name == "TEC" || name == "TEF") return std::nullopt;
+
+    if (name == "RND") {
+        if (argc != 1)
+            throw ValueError(_("Function RND requires exactly 1 argument: RND(x) where x>0, x=0, or x<0."));
+        double v = 0.0;
+        try {
+            v = to_number(args[0]);
+        } catch (const BasicError&) {
+            throw ValueError(_("The argument for function RND must be a number (e.g., RND(1))."));
+        }
+        Value result = with_effect(Effect::RND, site, [&] {
+            const std::optional<double>& last = interpreter_.context_last_rnd_value();
+            if (v == 0.0 && last) return Value(*last);
+            if (v < 0.0) random_seed(v);
+            return Value(random_uniform());
+        });
+        interpreter_.context_last_rnd_value() = as_double(result);
+        return result;
+    }
+    if (name == "INP" || name == "INP$") {
+        if (argc < 1) throw IndexError(_f("Missing argument for function %s.", name));
+        const long long port = to_integer(args[0]) & 0xFFFF;
+        const Value byte = with_effect(Effect::INP, site, [&] { return Value(static_cast<long long>(interpreter_._inp_port(port))); });
+        if (name == "INP") return as_double(byte);
+        return hex_digits(std::get<long long>(byte), 2);
+    }
+    return call_function(name, args.data(), argc);
+}
+
+Value ExpressionEvaluator::call_function(std::string_view name, const Value* args, std::size_t argc) {
+    auto arg = [&](std::size_t i) -> const Value& {
+        if (i >= argc) throw IndexError(_f("Missing argument for function %s.", name));
+        return args[i];
+    };
+    auto num = [&](std::size_t i) { return to_number(arg(i)); };
+    auto integer = [&](std::size_t i) { return to_integer(arg(i)); };
+    auto text = [&](std::size_t i) { return plain_text(arg(i)); };
+    auto math = [&](double (*f)(double)) {
+        const double x = num(0);
+        return Value(checked_math(name, x, f(x)));
+    };
+
+    switch (name.size() > 0 ? name[0] : ' ') {
+        case 'A':
+            if (name == "ABS") return std::fabs(num(0));
+            if (name == "ATN") return math([](double x) { return std::atan(x); });
+            if (name == "ASC") {
+                const std::string s = text(0);
+                if (s.empty()) throw ValueError(_("The argument for ASC cannot be an empty string."));
+                std::size_t p = 0;
+                return static_cast<double>(code_of_character(next_code_point(s, p)));
+            }
+            break;
+        case 'C':
+            if (name == "COS") return math([](double x) { return std::cos(x); });
+            if (name == "CHR$") {
+                const long long code = integer(0);
+                if (code < 0 || code > 255) throw ValueError(_("The argument for CHR$ must be in the range 0-255."));
+                return utf8_of(character_of_code(static_cast<int>(code)));
+            }
+            break;
+        case 'D':
+            if (name == "DEG") return num(0) * (180.0 / 3.141592653589793);
+            if (name == "DEC") {
+                // A whole number reads by its digits (DEC(10) is 16).
+                const std::string s = is_number(arg(0)) ? to_str(arg(0)) : text(0);
+                auto v = read_hexadecimal(s);
+                if (!v) throw ValueError(_f("Invalid hexadecimal number: '%s'.", s));
+                return as_double(*v);
+            }
+            break;
+        case 'E':
+            if (name == "EXP") {
+                const double x = num(0), r = std::exp(x);
+                if (std::isinf(r) && std::isfinite(x)) throw OverflowError(_("Numeric overflow."));
+                return r;
+            }
+            break;
+        case 'H':
+            if (name == "HEX$") return hex_digits(integer(0), 1);
+            break;
+        case 'I':
+            if (name == "INT") {
+                const Value& a = arg(0);
+                if (is_text(a)) throw TypeError(_f("Function %s requires a number.", name));
+                const double x = as_double(a);
+                if (std::isinf(x)) throw OverflowError(_("Cannot convert an infinite number to an integer."));
+                if (std::isnan(x)) throw ValueError(_("Cannot convert NaN to an integer."));
+                return std::floor(x);
+            }
+            break;
+        case 'L':
+            if (name == "LEN") return static_cast<double>(count_code_points(text(0)));
+            if (name == "LEFT$") return slice(text(0), 0, integer(1));
+            if (name == "LOG" || name == "LDE") {
+                const double x = num(0);
+                if (x <= 0.0) throw ValueError(_f("Math domain error in %s.", name));
+                return name == "LOG" ? std::log(x) : std::log10(x);
+            }
+            break;
+        case 'M':
+            if (name == "MID$") {
+                const std::string s = text(0);
+                const long long position = integer(1);
+                const long long length = integer(2);
+                if (position < 1) throw ValueError(_("The start position for MID$ must be greater than 0."));
+                const long long start = position - 1;
+                const long long end = length > 0 && start > std::numeric_limits<long long>::max() - length
+                                          ? std::numeric_limits<long long>::max()
+                                          : start + length;
+                return slice(s, start, end);
+            }
+            break;
+        case 'P':
+            if (name == "PEEK") return static_cast<double>(interpreter_.context_peek(integer(0)));
+            if (name == "PEEK$") return hex_digits(interpreter_.context_peek(integer(0)), 2);
+            break;
+        case 'R':
+            if (name == "RAD") return num(0) * (3.141592653589793 / 180.0);
+            if (name == "RIGHT$") {
+                const std::string s = text(0);
+                const long long n = integer(1);
+                if (n == 0) return std::string();
+                const long long from = n == std::numeric_limits<long long>::min() ? std::numeric_limits<long long>::max() : -n;
+                return slice(s, from, std::numeric_limits<long long>::max());
+            }
+            break;
+        case 'S':
+            if (name == "SGN") {
+                const double x = num(0);
+                return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0);
+            }
+            if (name == "SIN") return math([](double x) { return std::sin(x); });
+            if (name == "SQR") {
+                const double x = num(0);
+                if (x < 0.0) throw ValueError(_("The argument for SQR cannot be negative."));
+                return std::sqrt(x);
+            }
+            if (name == "STR$") return str_of(arg(0));
+            break;
+        case 'T':
+            if (name == "TAN") return math([](double x) { return std::tan(x); });
+            break;
+        case 'V':
+            if (name == "VAL") return val_of(text(0));
+            break;
+        default:
+            break;
+    }
+    // Every member of the function class is handled above.
+    throw ValueError(_f("Unknown function %s.", name));
+}
+
+}  // namespace vontra

@@ -1,0 +1,80 @@
+// The expression evaluator: a recursive-descent parser that evaluates while
+// it parses (no syntax tree). A fresh evaluator serves one evaluation; only
+// InterpreterContext::_eval_expr_from_tokens makes one.
+//
+// Grammar, loosest first: OR; AND; + -; * /; ^ (left-associative, operands
+// are factors); factors: unary - and +, numbers, "%" hexadecimal, a
+// parenthesised expression with at most one relation (-1.0 or 0.0), the
+// built-in constants and functions, user functions (FN), string literals,
+// array elements and plain variables.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "basic/interpreter_context.h"
+
+namespace vontra {
+
+class ExpressionEvaluator {
+public:
+    ExpressionEvaluator(TokenSpan tokens, InterpreterContext& interpreter, LocalVars local_vars = {});
+
+    // current_token becomes the next token, or none at the end.
+    void next_token();
+
+    // The entry point: the longest expression that begins at current_token.
+    // Whatever follows it is left unread.
+    Value parse_bitwise_or();
+    Value parse_bitwise_and();
+    Value parse_expression();
+    Value parse_term();
+    Value parse_power();
+    Value parse_factor();
+
+    // The look-ahead token; nullptr once the list is exhausted.
+    const Token* current_token = nullptr;
+
+private:
+    // A built-in constant or function named by `name` (upper case); none for
+    // the function names that have no computation (their argument list has
+    // been read; the name is then read as a variable or array).
+    std::optional<Value> parse_builtin(const Token* site, std::string_view name);
+    Value call_function(std::string_view name, const Value* args, std::size_t argc);
+    std::optional<Value> parse_user_function_call(const std::string& name);
+    Value parse_array_element(const std::string& name);
+    Value read_variable(const std::string& name);
+    // Runs a built-in with a side effect once, even when the expression is
+    // evaluated a second time (see EvaluationState).
+    template <typename F>
+    Value with_effect(EvaluationState::Effect effect, const Token* site, F&& call);
+    bool lookahead_is(std::string_view text) const;
+
+    TokenSpan tokens_;
+    std::size_t pos_ = 0;
+    InterpreterContext& interpreter_;
+    LocalVars local_vars_;
+};
+
+// Guards one level of evaluator nesting: fails with a BASIC error instead of
+// exhausting the stack.
+class EvalDepthGuard {
+public:
+    explicit EvalDepthGuard(EvaluationState& state);
+    ~EvalDepthGuard() { --state_.depth; }
+    EvalDepthGuard(const EvalDepthGuard&) = delete;
+    EvalDepthGuard& operator=(const EvalDepthGuard&) = delete;
+
+private:
+    EvaluationState& state_;
+};
+
+// Helpers shared with the condition evaluator.
+// True for the six relational operators "=", "<>", "<", ">", "<=", ">=".
+bool is_relational_operator(const Token& token);
+// Compares two values with a relational operator as parenthesised
+// expressions do: numbers by value, texts by code point; a number and a
+// text are unequal, and ordering them is a type error.
+bool compare_strict(const Value& left, std::string_view op, const Value& right);
+
+}  // namespace vontra
