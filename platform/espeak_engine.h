@@ -1,0 +1,59 @@
+// The speech engine on espeak-ng. espeak-ng synthesises on a thread of its
+// own, a short way ahead of playback, into the engine's output (a stream of
+// the program's audio device, shared with the sounds); a cut empties the
+// output at once and stops the synthesis at its next block. The running
+// state lasts until the output has played the last sample.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/speech_engine.h"
+#include "platform/speech_output.h"
+
+namespace vontra {
+
+class EspeakBackend;
+
+class EspeakEngine final : public SpeechEngine {
+public:
+    struct Options {
+        std::string default_language = "cs";
+        // Makes the output; empty: a silent output that plays in real time.
+        SpeechOutputFactory make_output;
+        // Every synthesised block, mono 16-bit at sample_rate(), after volume.
+        std::function<void(const int16_t* samples, size_t count)> sample_tap;
+    };
+
+    // Throws SpeechEngineError when espeak-ng cannot start.
+    explicit EspeakEngine(Options options);
+    EspeakEngine() : EspeakEngine(Options{}) {}
+    ~EspeakEngine() override;
+
+    std::vector<VoiceToken> GetVoices(std::string_view required_attributes = {}) override;
+    VoiceToken Voice() override;
+    void SetVoice(const VoiceToken& voice) override;
+    int Rate() override;
+    void SetRate(int rate) override;
+    int Volume() override;
+    void SetVolume(int volume) override;
+    long Speak(std::string_view text, unsigned flags) override;
+    int RunningState() override;
+    bool WaitUntilDone(long milliseconds) override;
+
+    int sample_rate() const;
+
+private:
+    std::shared_ptr<EspeakBackend> backend_;
+    Options options_;
+    VoiceToken voice_;
+    int rate_ = 0;
+    int volume_ = 100;
+    long stream_ = 0;
+};
+
+// espeak-ng's speaking rate in words a minute for a rate of -10 to 10.
+int espeak_words_per_minute(int rate);
+
+}  // namespace vontra
