@@ -141,14 +141,26 @@ const VoiceToken& default_voice(const EspeakLibrary& lib, std::string_view langu
     return best ? best->token : lib.voices.front().token;
 }
 
+}  // namespace
+
+// One engine's way to the ear: its output, and a count of its cuts that
+// makes whatever was synthesised before a cut stale.
+struct EspeakChannel {
+    std::unique_ptr<SpeechOutput> output;
+    std::atomic<uint64_t> generation{0};
+};
+
+namespace {
+
 struct Job {
+    std::shared_ptr<EspeakChannel> channel;
+    uint64_t generation = 0;  // the channel's count when the job was queued
     std::string text;
     bool ssml = false;
     std::string voice_id;
     int words_per_minute = 175;
     int volume = 100;
     std::function<void(const int16_t*, size_t)> tap;
-    uint64_t generation = 0;
 };
 
 }  // namespace
@@ -158,20 +170,18 @@ int espeak_words_per_minute(int rate) {
     return std::clamp(static_cast<int>(std::lround(wpm)), 80, 450);
 }
 
-// The synthesis thread and the output, shared by every EspeakEngine alive
-// at one time (espeak-ng is one per process); the first engine's output serves.
+// The synthesis thread, shared by every EspeakEngine alive at one time
+// (espeak-ng is one per process). Each engine has its own channel.
 class EspeakBackend {
 public:
-    static std::shared_ptr<EspeakBackend> acquire(const SpeechOutputFactory& make_output) {
+    static std::shared_ptr<EspeakBackend> acquire() {
         static std::mutex mutex;
         static std::weak_ptr<EspeakBackend> current;
         std::lock_guard<std::mutex> lock(mutex);
         if (auto b = current.lock()) return b;
         const EspeakLibrary& lib = espeak_library();
         if (!lib.ok) throw SpeechEngineError(lib.error);
-        std::unique_ptr<SpeechOutput> output = make_output ? make_output(lib.sample_rate) : nullptr;
-        if (!output) output = make_silent_speech_output(lib.sample_rate);
-        std::shared_ptr<EspeakBackend> b(new EspeakBackend(lib.sample_rate, std::move(output)));
+        std::shared_ptr<EspeakBackend> b(new EspeakBackend(lib.sample_rate));
         current = b;
         return b;
     }
@@ -180,9 +190,6 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_);
             quit_ = true;
-            ++generation_;
-            generation_atomic_ = generation_;
-            output_->clear();
         }
         work_cv_.notify_all();
         space_cv_.notify_all();
@@ -195,54 +202,55 @@ public:
     void enqueue(Job job) {
         {
             std::lock_guard<std::mutex> lock(m_);
-            job.generation = generation_;
+            job.generation = job.channel->generation;
             pending_.push_back(std::move(job));
         }
         work_cv_.notify_one();
     }
 
-    // Cuts what is sounding and drops what waits. Under the lock, so that no
-    // block of the cut utterance can reach the output afterwards.
-    void purge() {
+    // Cuts what the channel sounds and drops what it has waiting. Under the
+    // lock, so that no block of the cut utterance reaches the output after.
+    void purge(EspeakChannel& channel) {
         {
             std::lock_guard<std::mutex> lock(m_);
-            ++generation_;
-            generation_atomic_ = generation_;
-            pending_.clear();
-            output_->clear();
+            ++channel.generation;
+            std::erase_if(pending_, [&](const Job& j) { return j.channel.get() == &channel; });
+            channel.output->clear();
         }
         space_cv_.notify_all();
         synthesis_done_.notify_all();
     }
 
-    bool running() {
+    bool running(EspeakChannel& channel) {
         std::lock_guard<std::mutex> lock(m_);
-        return !synthesis_over_locked() || output_->pending_frames() > 0;
+        return !synthesis_over_locked(channel) || channel.output->pending_frames() > 0;
     }
 
-    bool wait_until_done(long milliseconds) {
+    bool wait_until_done(EspeakChannel& channel, long milliseconds) {
         auto limit = milliseconds < 0 ? std::chrono::hours(24) : std::chrono::milliseconds(milliseconds);
         auto deadline = Clock::now() + limit;
         {
             std::unique_lock<std::mutex> lock(m_);
-            if (!synthesis_done_.wait_until(lock, deadline, [&] { return synthesis_over_locked(); })) return false;
+            if (!synthesis_done_.wait_until(lock, deadline, [&] { return synthesis_over_locked(channel); }))
+                return false;
         }
         auto left = deadline - Clock::now();
-        return output_->wait_drained(left > Clock::duration::zero() ? left : Clock::duration::zero());
+        return channel.output->wait_drained(left > Clock::duration::zero() ? left : Clock::duration::zero());
     }
 
 private:
-    EspeakBackend(int sample_rate, std::unique_ptr<SpeechOutput> output)
-        : sample_rate_(sample_rate),
-          high_water_frames_(static_cast<size_t>(sample_rate) / 5),
-          output_(std::move(output)) {
+    explicit EspeakBackend(int sample_rate) : sample_rate_(sample_rate), high_water_frames_(sample_rate / 5) {
         g_backend = this;
         espeak_SetSynthCallback(&EspeakBackend::synth_callback);
         synth_thread_ = std::thread([this] { synth_loop(); });
     }
 
-    bool synthesis_over_locked() const {
-        return pending_.empty() && !(synthesizing_ && synth_generation_ == generation_);
+    static bool stale(const Job& job) { return job.channel->generation != job.generation; }
+
+    bool synthesis_over_locked(const EspeakChannel& channel) const {
+        for (const auto& j : pending_)
+            if (j.channel.get() == &channel) return false;
+        return !(synthesizing_ && current_.channel.get() == &channel && !stale(current_));
     }
 
     void synth_loop() {
@@ -253,12 +261,11 @@ private:
             current_ = std::move(pending_.front());
             pending_.pop_front();
             synthesizing_ = true;
-            synth_generation_ = current_.generation;
             lock.unlock();
             synthesize();
             lock.lock();
             synthesizing_ = false;
-            current_.tap = nullptr;
+            current_ = Job{};
             synthesis_done_.notify_all();
         }
     }
@@ -269,6 +276,7 @@ private:
         }
         espeak_ng_SetParameter(espeakRATE, current_.words_per_minute, 0);
         espeak_ng_SetParameter(espeakPITCH, 50, 0);
+        lead_in_left_ = sample_rate_ * 15 / 1000;
         unsigned flags = espeakCHARS_UTF8 | (current_.ssml ? espeakSSML : 0);
         espeak_ng_Synthesize(current_.text.c_str(), current_.text.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr,
                              nullptr);
@@ -280,19 +288,29 @@ private:
 
     // On the synthesis thread: one block of espeak-ng's samples. 1 stops the synthesis.
     int on_samples(const short* wav, int count) {
-        const uint64_t generation = current_.generation;
-        if (generation_atomic_ != generation) return 1;
+        if (stale(current_)) return 1;
         if (!wav || count <= 0) return 0;
+        // espeak-ng opens an utterance with about 12 ms of exact silence; it
+        // is dropped so that speech starts sooner (at most 15 ms, so that a
+        // pause the text asks for keeps its length).
+        while (count > 0 && lead_in_left_ > 0 && *wav == 0) {
+            ++wav;
+            --count;
+            --lead_in_left_;
+        }
+        if (count <= 0) return 0;
+        lead_in_left_ = 0;
         scaled_.resize(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) scaled_[i] = static_cast<int16_t>(wav[i] * current_.volume / 100);
         if (current_.tap) current_.tap(scaled_.data(), scaled_.size());
+        SpeechOutput& output = *current_.channel->output;
         std::unique_lock<std::mutex> lock(m_);
         // Keeps synthesis a short way ahead of playback: a cut then has
         // little to throw away, and the running state stays true to the sound.
-        while (!quit_ && generation_ == generation && output_->pending_frames() > high_water_frames_)
+        while (!quit_ && !stale(current_) && output.pending_frames() > high_water_frames_)
             space_cv_.wait_for(lock, std::chrono::milliseconds(10));
-        if (quit_ || generation_ != generation) return 1;
-        output_->write(scaled_.data(), scaled_.size());
+        if (quit_ || stale(current_)) return 1;
+        output.write(scaled_.data(), scaled_.size());
         return 0;
     }
 
@@ -303,28 +321,28 @@ private:
     std::mutex m_;
     std::condition_variable work_cv_;         // the synthesis thread: a job, or the end
     std::condition_variable space_cv_;        // synthesis waiting for playback: a cut, or the end
-    std::condition_variable synthesis_done_;  // WaitUntilDone: the synthesis of everything queued is over
+    std::condition_variable synthesis_done_;  // WaitUntilDone: a job is over, or cut
     std::deque<Job> pending_;
-    uint64_t generation_ = 0;  // counts cuts
-    std::atomic<uint64_t> generation_atomic_{0};
+    Job current_;  // written under m_ by the synthesis thread, which alone reads it unlocked
     bool synthesizing_ = false;
-    uint64_t synth_generation_ = 0;
     bool quit_ = false;
-    std::unique_ptr<SpeechOutput> output_;
 
     // Synthesis thread only.
-    Job current_;
     std::string loaded_voice_;
     std::vector<int16_t> scaled_;
+    int lead_in_left_ = 0;  // samples of leading silence that may still be dropped
     std::thread synth_thread_;
 };
 
 EspeakEngine::EspeakEngine(Options options) : options_(std::move(options)) {
-    backend_ = EspeakBackend::acquire(options_.make_output);
+    backend_ = EspeakBackend::acquire();
+    channel_ = std::make_shared<EspeakChannel>();
+    if (options_.make_output) channel_->output = options_.make_output(backend_->sample_rate());
+    if (!channel_->output) channel_->output = make_silent_speech_output(backend_->sample_rate());
     voice_ = default_voice(espeak_library(), options_.default_language);
 }
 
-EspeakEngine::~EspeakEngine() { backend_->purge(); }
+EspeakEngine::~EspeakEngine() { backend_->purge(*channel_); }
 
 std::vector<VoiceToken> EspeakEngine::GetVoices(std::string_view required_attributes) {
     std::vector<VoiceToken> out;
@@ -360,12 +378,13 @@ void EspeakEngine::SetVolume(int volume) {
 
 long EspeakEngine::Speak(std::string_view text, unsigned flags) {
     long stream = ++stream_;
-    if (flags & speak_flags::purge) backend_->purge();
+    if (flags & speak_flags::purge) backend_->purge(*channel_);
     if (!text.empty()) {
         bool is_markup = (flags & speak_flags::plain)    ? false
                          : (flags & speak_flags::markup) ? true
                                                          : looks_like_markup(text);
         Job job;
+        job.channel = channel_;
         job.text = is_markup ? markup_to_espeak_ssml(text) : std::string(text);
         job.ssml = is_markup;
         job.voice_id = voice_.id;
@@ -374,13 +393,13 @@ long EspeakEngine::Speak(std::string_view text, unsigned flags) {
         job.tap = options_.sample_tap;
         backend_->enqueue(std::move(job));
     }
-    if (!(flags & speak_flags::asynchronous)) backend_->wait_until_done(-1);
+    if (!(flags & speak_flags::asynchronous)) backend_->wait_until_done(*channel_, -1);
     return stream;
 }
 
-int EspeakEngine::RunningState() { return backend_->running() ? running_state::speaking : running_state::done; }
+int EspeakEngine::RunningState() { return backend_->running(*channel_) ? running_state::speaking : running_state::done; }
 
-bool EspeakEngine::WaitUntilDone(long milliseconds) { return backend_->wait_until_done(milliseconds); }
+bool EspeakEngine::WaitUntilDone(long milliseconds) { return backend_->wait_until_done(*channel_, milliseconds); }
 
 int EspeakEngine::sample_rate() const { return backend_->sample_rate(); }
 

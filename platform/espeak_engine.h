@@ -2,7 +2,8 @@
 // own, a short way ahead of playback, into the engine's output (a stream of
 // the program's audio device, shared with the sounds); a cut empties the
 // output at once and stops the synthesis at its next block. The running
-// state lasts until the output has played the last sample.
+// state lasts until the output has played the last sample. Engines may
+// coexist (each has its own output); they take turns at the synthesiser.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 namespace vontra {
 
 class EspeakBackend;
+struct EspeakChannel;
 
 class EspeakEngine final : public SpeechEngine {
 public:
@@ -46,6 +48,7 @@ public:
 
 private:
     std::shared_ptr<EspeakBackend> backend_;
+    std::shared_ptr<EspeakChannel> channel_;
     Options options_;
     VoiceToken voice_;
     int rate_ = 0;

@@ -84,6 +84,7 @@ std::unique_ptr<SpeechEngine> make_speech_engine(const SpeechEngineOptions& opti
     }
     EspeakEngine::Options o;
     o.default_language = options.default_language;
+    if (options.audio_device) o.make_output = device_speech_output(options.audio_device);
     return std::make_unique<EspeakEngine>(std::move(o));
 }
 

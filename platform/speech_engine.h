@@ -87,9 +87,13 @@ bool voice_qualifies(const VoiceToken& voice, std::string_view required_attribut
 // how every engine refuses a rate or a volume.
 void require_in_range(int value, int lo, int hi, const char* what);
 
+class AudioDevice;
+
 struct SpeechEngineOptions {
     // The language of the default voice ("cs", "en", "sk", "es", ...).
     std::string default_language = "cs";
+    // Where espeak-ng plays; none: silently, in real time.
+    std::shared_ptr<AudioDevice> audio_device;
 };
 
 // The environment variable that selects the recording engine: its value is
@@ -99,7 +103,7 @@ inline constexpr const char* kSpeechLogVariable = "VONTRA_SPEECH_LOG";
 inline constexpr const char* kSpeechMsPerCharVariable = "VONTRA_SPEECH_MS_PER_CHAR";
 
 // The program's voice object: the recording engine when VONTRA_SPEECH_LOG is
-// set, else espeak-ng through the audio device. Throws SpeechEngineError when
+// set, else espeak-ng playing on the audio device. Throws SpeechEngineError when
 // no engine can start.
 std::unique_ptr<SpeechEngine> make_speech_engine(const SpeechEngineOptions& options = {});
 

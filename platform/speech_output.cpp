@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/audio_device.h"
+
 namespace vontra {
 
 namespace {
@@ -59,7 +61,29 @@ private:
     Clock::time_point end_{};
 };
 
+class DeviceSpeechOutput final : public SpeechOutput {
+public:
+    DeviceSpeechOutput(std::shared_ptr<AudioDevice> device, int rate)
+        : device_(std::move(device)), stream_(device_->open_stream(rate, 1)) {}
+    ~DeviceSpeechOutput() override { stream_->clear(); }
+
+    void write(const int16_t* samples, size_t frames) override { stream_->write(samples, frames); }
+    void clear() override { stream_->clear(); }
+    size_t pending_frames() override { return stream_->pending_frames(); }
+    bool wait_drained(std::chrono::steady_clock::duration timeout) override { return stream_->wait_drained(timeout); }
+
+private:
+    std::shared_ptr<AudioDevice> device_;
+    std::shared_ptr<PcmStream> stream_;
+};
+
 }  // namespace
+
+SpeechOutputFactory device_speech_output(std::shared_ptr<AudioDevice> device) {
+    return [device](int rate) -> std::unique_ptr<SpeechOutput> {
+        return std::make_unique<DeviceSpeechOutput>(device, rate);
+    };
+}
 
 std::unique_ptr<SpeechOutput> make_silent_speech_output(int sample_rate, bool paced) {
     return std::make_unique<SilentSpeechOutput>(sample_rate, paced);

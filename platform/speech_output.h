@@ -28,6 +28,12 @@ public:
 // Makes the output for a sample rate.
 using SpeechOutputFactory = std::function<std::unique_ptr<SpeechOutput>(int sample_rate)>;
 
+class AudioDevice;
+
+// Outputs that are streams of the program's audio device, mixed with its
+// sounds (halting the sounds does not cut them).
+SpeechOutputFactory device_speech_output(std::shared_ptr<AudioDevice> device);
+
 // No sound: `paced` plays every frame for its real length (so utterances keep
 // their duration), else frames count as played the moment they are written.
 std::unique_ptr<SpeechOutput> make_silent_speech_output(int sample_rate, bool paced = true);

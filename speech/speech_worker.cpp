@@ -51,7 +51,7 @@ private:
 
 }  // namespace
 
-SpeechWorker::SpeechWorker(Deps deps, SpeechWorkerTimings timings)
+SpeechWorker::SpeechWorker(Dependencies deps, SpeechWorkerTimings timings)
     : deps_(std::move(deps)), timings_(timings) {
     if (!deps_.tts_queue) deps_.tts_queue = std::make_shared<TtsQueue>();
     if (!deps_.tts_interrupt_event) deps_.tts_interrupt_event = make_event();

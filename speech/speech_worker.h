@@ -6,11 +6,13 @@
 // The main window owns one SpeechWorker with the shared hand-off objects
 // (the queue and the two events) and forwards the speech state to it:
 //
-//     SpeechWorker::Deps deps;
+//     SpeechWorker::Dependencies deps;
 //     deps.tts_queue = tts_queue;
 //     deps.tts_interrupt_event = tts_interrupt_event;
 //     deps.tts_thread_stop_event = tts_thread_stop_event;
-//     deps.make_speaker = [] { return make_speech_engine({.default_language = lang::get_language()}); };
+//     deps.make_speaker = [device = audio_device] {
+//         return make_speech_engine({.default_language = lang::get_language(), .audio_device = device});
+//     };
 //     deps.call_after = [token](std::function<void()> f) { /* CallAfter through a liveness token */ };
 //     deps.notify = [this](const std::string& m) { notify(m); };  // runs on the GUI thread
 //     tts_worker = std::make_unique<SpeechWorker>(std::move(deps));
@@ -52,7 +54,7 @@ struct SpeechWorkerTimings {
 class SpeechWorker {
 public:
     using Task = std::function<void()>;
-    struct Deps {
+    struct Dependencies {
         std::shared_ptr<TtsQueue> tts_queue;
         EventPtr tts_interrupt_event;    // cut what sounds now
         EventPtr tts_thread_stop_event;  // ends the worker
@@ -64,7 +66,7 @@ public:
         std::function<void(const std::string&)> notify;
     };
 
-    explicit SpeechWorker(Deps deps, SpeechWorkerTimings timings = {});
+    explicit SpeechWorker(Dependencies deps, SpeechWorkerTimings timings = {});
     ~SpeechWorker();  // stops the worker when it still runs
     SpeechWorker(const SpeechWorker&) = delete;
     SpeechWorker& operator=(const SpeechWorker&) = delete;
@@ -119,7 +121,7 @@ private:
     void post(Task task);
     void report(const std::string& message);
 
-    Deps deps_;
+    Dependencies deps_;
     SpeechWorkerTimings timings_;
 
     mutable std::mutex tts_lock_;

@@ -1,4 +1,5 @@
-// The real espeak-ng engine, on silent outputs.
+// The real espeak-ng engine: on silent outputs, and on the audio device, which
+// runs on SDL's dummy driver where there is no sound card.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
+#include "platform/audio_device.h"
 #include "platform/espeak_engine.h"
 
 using namespace vontra;
@@ -185,7 +188,58 @@ TEST(EspeakEngine, CutStopsSynthesisAndTheRunningState) {
     EXPECT_EQ(engine.RunningState(), running_state::done);
     size_t after_cut = tap.size();
     EXPECT_LT(after_cut, size_t(engine.sample_rate()));  // synthesis stayed a short way ahead
-    // Nothing more is synthesised for the cut utterance.
-    engine.Speak("Next.", speak_flags::purge + speak_flags::plain);
-    EXPECT_LT(tap.size() - after_cut, size_t(engine.sample_rate()));
+    // Nothing more is synthesised for the cut utterance (but the block in hand).
+    std::this_thread::sleep_for(50ms);
+    EXPECT_LE(tap.size() - after_cut, 1200u);
+}
+
+TEST(EspeakEngine, ASecondEngineNeitherCutsNorWaitsForTheFirst) {
+    Tap tap, other_tap;
+    EspeakEngine first(options(tap, "en", Pace::real_time));
+    first.Speak("A sentence that takes its time to be spoken.",
+                speak_flags::asynchronous + speak_flags::purge + speak_flags::plain);
+    {
+        // Like the voice choice at start-up: a voice object of its own, only to look at the voices.
+        EspeakEngine second(options(other_tap, "sk"));
+        EXPECT_EQ(second.RunningState(), running_state::done);
+        EXPECT_EQ(second.Voice().GetDescription(), "Slovak");
+    }
+    EXPECT_EQ(first.RunningState(), running_state::speaking);
+    first.Speak("", speak_flags::purge);
+    EXPECT_EQ(first.RunningState(), running_state::done);
+}
+
+TEST(EspeakEngine, PlaysOnTheAudioDeviceAndIsCutThere) {
+    if (!std::getenv("SDL_AUDIODRIVER")) ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto device = std::make_shared<AudioDevice>();
+    ASSERT_TRUE(device->open()) << device->open_error();
+    // The device's own view: the first buffer that carries sound, and the
+    // first silent one after the cut.
+    auto sounding = std::make_shared<Event>(), silent = std::make_shared<Event>();
+    std::atomic<bool> cut{false};
+    device->set_output_monitor([=, &cut](const int16_t* out, int frames) {
+        bool any = std::any_of(out, out + frames * 2, [](int16_t v) { return v != 0; });
+        if (any) sounding->set();
+        if (!any && cut) silent->set();
+    });
+    {
+        EspeakEngine::Options o;
+        o.default_language = "en";
+        o.make_output = device_speech_output(device);
+        EspeakEngine engine(o);
+        auto t0 = std::chrono::steady_clock::now();
+        engine.Speak("This text is played through the audio device for a while.",
+                     speak_flags::asynchronous + speak_flags::purge + speak_flags::plain);
+        ASSERT_TRUE(sounding->wait_for(1s));
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 200ms);
+        EXPECT_FALSE(engine.WaitUntilDone(100));
+
+        t0 = std::chrono::steady_clock::now();
+        cut = true;
+        engine.Speak("", speak_flags::purge);
+        EXPECT_TRUE(engine.WaitUntilDone(0));
+        ASSERT_TRUE(silent->wait_for(1s));
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 100ms);
+    }
+    device->set_output_monitor(nullptr);
 }

@@ -114,7 +114,7 @@ TEST(RecordingSpeechEngine, EnvironmentSelectsItAndItWritesJsonLines) {
     ::setenv(kSpeechLogVariable, path.c_str(), 1);
     ::setenv(kSpeechMsPerCharVariable, "0", 1);
     {
-        auto engine = make_speech_engine({.default_language = "sk"});
+        auto engine = make_speech_engine({.default_language = "sk", .audio_device = nullptr});
         ASSERT_NE(dynamic_cast<RecordingSpeechEngine*>(engine.get()), nullptr);
         engine->Speak(R"(<speak version="1.0"><pitch absmiddle="4">Ahoj</pitch></speak>)", 11);
         engine->SetVolume(0);

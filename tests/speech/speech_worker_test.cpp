@@ -49,7 +49,7 @@ protected:
     void SetUp() override { timings.blocking_start_grace = 150ms; timings.handle_start_wait = 60ms; }
 
     void start(std::function<std::unique_ptr<SpeechEngine>()> make = {}) {
-        SpeechWorker::Deps d;
+        SpeechWorker::Dependencies d;
         d.tts_queue = queue;
         d.tts_interrupt_event = interrupt;
         d.tts_thread_stop_event = stop_event;
