@@ -1,5 +1,6 @@
 #include "speech/speech_worker.h"
 
+#include <optional>
 #include <variant>
 
 #include "app/lang/lang.h"
@@ -246,16 +247,78 @@ std::string SpeechWorker::markup_for(const SpeechText& text, int pitch_period, b
     return has_pitch ? p : pitch_envelope(n, p);
 }
 
-void SpeechWorker::_initialize_speaker_settings(SpeechEngine&) {
-    // The voice keeps the engine's defaults until voice settings are applied.
+void SpeechWorker::apply_voice(SpeechEngine& speaker, const VoiceSettings& s, bool with_pitch) {
+    speaker.SetVolume(s.voice_volume);
+    speaker.SetRate(s.voice_rate - 10);
+    if (with_pitch) current_pitch_value_ = s.voice_pitch;
+    // The stored description is the value of the voice's Name attribute; a
+    // name no installed voice carries leaves the voice in use.
+    if (s.voice_name && !s.voice_name->empty()) {
+        auto found = speaker.GetVoices("Name=" + *s.voice_name);
+        if (!found.empty()) speaker.SetVoice(found.front());
+    }
 }
 
-void SpeechWorker::_handle_apply_settings(SpeechEngine&, const VoiceSettings&) {
-    // Voice settings are not applied yet; the item is only completed.
+void SpeechWorker::_initialize_speaker_settings(SpeechEngine& speaker) {
+    try {
+        // Speech off is not looked at here: the APPLY_SETTINGS queued by the
+        // settings load, taken next, mutes the voice.
+        apply_voice(speaker, deps_.voice_settings ? deps_.voice_settings() : VoiceSettings{}, true);
+    } catch (const std::exception& e) {
+        report(_f("ERROR: SAPI speaker initial setup failed: %s", e.what()));
+    }
 }
 
-void SpeechWorker::_handle_test_voice(SpeechEngine&, const VoiceSettings&, const std::string&) {
-    // The voice test is not spoken yet; the item is only completed.
+void SpeechWorker::_handle_apply_settings(SpeechEngine& speaker, const VoiceSettings& settings_data) {
+    try {
+        if (!settings_data.voice_enabled) {
+            // Muted, not silenced: utterances still take their full length,
+            // so waits for speech last as they would aloud.
+            purge(speaker);
+            speaker.SetVolume(0);
+            return;
+        }
+        apply_voice(speaker, settings_data, true);
+    } catch (const std::exception& e) {
+        report(_f("ERROR: Failed to apply voice settings: %s", e.what()));
+    }
+}
+
+void SpeechWorker::_handle_test_voice(SpeechEngine& speaker, const VoiceSettings& settings_data,
+                                      const std::string& text_to_speak) {
+    struct Saved {
+        VoiceToken voice;
+        int rate, volume;
+    };
+    std::optional<Saved> saved;
+    try {
+        saved = Saved{speaker.Voice(), speaker.Rate(), speaker.Volume()};
+        apply_voice(speaker, settings_data, false);
+        const int n = pitch_period_to_absmiddle(kNeutralPitchPeriod, settings_data.voice_pitch);
+        // Spoken synchronously: the call returns when the sentence has been spoken.
+        speaker.Speak(pitch_envelope(n, safe_xml(text_to_speak)), speak_flags::purge + speak_flags::markup);
+        try {
+            // An engine that returns before its audio has played is waited
+            // for: first until it reports speaking, then while it does. One
+            // that has nothing left needs no wait.
+            if (!speaker.WaitUntilDone(0)) {
+                const auto start_deadline = Clock::now() + timings_.test_start_wait;
+                while (speaker.RunningState() != running_state::speaking && Clock::now() < start_deadline)
+                    std::this_thread::sleep_for(timings_.state_poll);
+                while (speaker.RunningState() == running_state::speaking)
+                    std::this_thread::sleep_for(timings_.state_poll);
+            }
+        } catch (const std::exception&) {
+        }
+    } catch (const std::exception& e) {
+        report(_f("ERROR: Failed to play test voice: %s", e.what()));
+    }
+    // A failure here goes to the worker's own error report.
+    if (saved) {
+        speaker.SetVoice(saved->voice);
+        speaker.SetRate(saved->rate);
+        speaker.SetVolume(saved->volume);
+    }
 }
 
 void SpeechWorker::_handle_purge_speak(SpeechEngine& speaker, const SpeechText& text,

@@ -15,6 +15,7 @@
 //     };
 //     deps.call_after = [token](std::function<void()> f) { /* CallAfter through a liveness token */ };
 //     deps.notify = [this](const std::string& m) { notify(m); };  // runs on the GUI thread
+//     deps.voice_settings = [this] { return voice_settings_of(settings); };  // worker thread
 //     tts_worker = std::make_unique<SpeechWorker>(std::move(deps));
 //     tts_worker->start();
 //     ...
@@ -49,6 +50,7 @@ struct SpeechWorkerTimings {
     ms handle_start_poll{5};        // SPEAK_PURGE_WITH_HANDLE: start polls ...
     ms handle_start_wait{250};      // ... for at most this long
     ms stop_wait{300};              // the close sequence waits this long for the worker's own end
+    ms test_start_wait{500};        // TEST_VOICE: how long to wait for the engine to report speaking
 };
 
 class SpeechWorker {
@@ -64,6 +66,10 @@ public:
         std::function<void(Task)> call_after;
         // Shows and speaks an error; the worker calls it through call_after.
         std::function<void(const std::string&)> notify;
+        // The voice settings of the settings dictionary, read once on the
+        // worker thread when the voice object has been made. Empty: the
+        // defaults.
+        std::function<VoiceSettings()> voice_settings;
     };
 
     explicit SpeechWorker(Dependencies deps, SpeechWorkerTimings timings = {});
@@ -102,13 +108,19 @@ public:
     std::shared_ptr<std::atomic<bool>> last_char_interrupted() const;
 
     // The handlers, on the worker thread, with its voice object.
+    // The start-up settings (volume, rate, voice pitch, voice by name),
+    // before the voices are listed and the first message is taken.
     void _initialize_speaker_settings(SpeechEngine& speaker);
     void _handle_purge_speak(SpeechEngine& speaker, const SpeechText& text,
                              const std::function<void()>& completion_callback = {});
     void _handle_blocking_speak(SpeechEngine& speaker, const SpeechText& text, int pitch_period,
                                 const EventPtr& completion_event);
     void _handle_char_echo_speak(SpeechEngine& speaker, const std::string& text);
+    // APPLY_SETTINGS: speech off cuts and mutes (nothing else changes);
+    // otherwise volume, rate, voice pitch and voice by name, in that order.
     void _handle_apply_settings(SpeechEngine& speaker, const VoiceSettings& settings_data);
+    // TEST_VOICE: speaks one sentence with these settings (voice_enabled
+    // plays no part) and then puts back the voice, rate and volume.
     void _handle_test_voice(SpeechEngine& speaker, const VoiceSettings& settings_data,
                             const std::string& text_to_speak);
 
@@ -118,6 +130,8 @@ private:
     void complete_without_speaker(SpeechMessage& message);
     std::string markup_for(const SpeechText& text, int pitch_period, bool keep_sapi_prosody) const;
     void set_blocking(bool value);
+    // Volume, rate and voice by name from `s`; throws what the engine throws.
+    void apply_voice(SpeechEngine& speaker, const VoiceSettings& s, bool with_pitch);
     void post(Task task);
     void report(const std::string& message);
 
