@@ -1,17 +1,17 @@
-// Notices and error boxes of the main window. Until the console and the
-// speech calls are built, both write their text to standard error so that
-// nothing reported is lost.
+// What the speech calls read of parts of the main window that are built
+// elsewhere. Until those parts exist: notices keep the neutral pitch, there
+// is no editor caret (so an editor character gets no click), and console
+// text goes to standard error so that nothing reported is lost.
 #include <iostream>
 
-#include "app/lang/lang.h"
 #include "app/my_frame.h"
 
 namespace vontra {
 
-void MyFrame::notify(const std::string& message) { std::cerr << message << std::endl; }
+int MyFrame::_current_pitch_period() const { return 56; }
 
-void MyFrame::show_error_dialog(const std::string& message, std::optional<std::string> title) {
-    std::cerr << (title ? *title : _("Error")) << ": " << message << std::endl;
-}
+std::optional<long> MyFrame::_editor_insertion_point() const { return std::nullopt; }
+
+void MyFrame::simple_append(const std::string& text) { std::cerr << text << std::endl; }
 
 }  // namespace vontra

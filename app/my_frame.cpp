@@ -32,6 +32,9 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
     is_post_update_restart = is_post_update_restart_;
     sound_queue = std::make_shared<SoundQueue>();
     tts_queue = std::make_shared<TtsQueue>();
+    // The speech calls exist from here on: the settings load may already
+    // report through them (its messages wait in tts_queue for the worker).
+    speech_calls_ = std::make_unique<SpeechCalls>(speech_call_dependencies());
     sound_volume_level = 1.0;
     _init_settings();
     sounds_directory = get_app_path("Sounds");
@@ -40,7 +43,10 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
     Show();
 }
 
-MyFrame::~MyFrame() { gui_post_->detach(); }
+MyFrame::~MyFrame() {
+    gui_post_->detach();
+    if (speech_calls_) speech_calls_->close();
+}
 
 void MyFrame::post_to_gui(std::function<void()> work) const { gui_post_->post(std::move(work)); }
 

@@ -155,7 +155,9 @@ TEST_F(ProgramWindow, OpensTitledWithTheDisplayNameOfTheSavedLanguage) {
         {R"({"language": "sk"})", "Prekladač Vontra Basicu"},
         {R"({"language": "es"})", "Traductor Vontra Basic"},
         {R"({"language": "de"})", "Vontra Basic Interpreter"},
-        {"not json", "Překladač Vontra Basicu"},
+        // An unusable file is reported in the spoken error box ("Error" in
+        // Czech) before the window opens.
+        {"not json", "Chyba"},
     };
     for (const auto& c : cases) {
         TempDir home;

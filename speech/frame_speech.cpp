@@ -1,0 +1,60 @@
+// The main window's speech calls: forwarded to its SpeechCalls component,
+// whose work on the window (console, caret) comes back to the GUI thread
+// through the window's liveness token.
+#include <wx/thread.h>
+
+#include "app/my_frame.h"
+#include "dialogs/spoken_error_box.h"
+
+namespace vontra {
+
+SpeechCalls::Dependencies MyFrame::speech_call_dependencies() {
+    SpeechCalls::Dependencies d;
+    d.tts_queue = tts_queue;
+    d.sound_queue = sound_queue;
+    d.post_to_gui = gui_poster();
+    // These run on the GUI thread (posted there), or only read the window.
+    d.simple_append = [this](const std::string& text) { simple_append(text); };
+    d.pitch_period = [this] { return _current_pitch_period(); };
+    d.caret_position = [this] { return _editor_insertion_point(); };
+    d.set_last_char_interrupted = [this](std::shared_ptr<std::atomic<bool>> flag) {
+        if (tts_worker) tts_worker->set_last_char_interrupted(std::move(flag));
+    };
+    return d;
+}
+
+void MyFrame::speak(const std::string& text) { speech_calls_->speak(text); }
+
+void MyFrame::announce(const std::string& text, int pitch) { speech_calls_->announce(text, pitch); }
+
+void MyFrame::test_voice(const VoiceSettings& settings_data, const std::string& text) {
+    speech_calls_->test_voice(settings_data, text);
+}
+
+void MyFrame::_speak_nonblocking_with_done(const std::string& text, std::function<void()> on_done) {
+    speech_calls_->_speak_nonblocking_with_done(text, std::move(on_done));
+}
+
+void MyFrame::notify(const std::string& message, std::function<void()> callback, AnnounceAfter announce_after) {
+    speech_calls_->notify(message, std::move(callback), announce_after);
+}
+
+void MyFrame::_speak_char_with_click(const std::string& char_to_speak, long current_pos) {
+    speech_calls_->_speak_char_with_click(char_to_speak, current_pos);
+}
+
+std::shared_ptr<std::atomic<bool>> MyFrame::_last_char_interrupted() const {
+    return speech_calls_->_last_char_interrupted();
+}
+
+void MyFrame::show_error_dialog(const std::string& message, std::optional<std::string> title) {
+    if (!wxIsMainThread()) {
+        post_to_gui([this, message, title] { show_error_dialog(message, title); });
+        return;
+    }
+    show_accessible_error(this, message, std::move(title));
+}
+
+SpeechChannels MyFrame::speech_channels() const { return {tts_queue, tts_interrupt_event}; }
+
+}  // namespace vontra

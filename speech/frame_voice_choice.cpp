@@ -1,0 +1,17 @@
+// The start-up voice choice of the main window, on the GUI thread with a
+// voice object of its own, made as the speech worker will make its own, so
+// that "the voice it starts with" is the one the worker will use.
+#include "app/lang/lang.h"
+#include "app/my_frame.h"
+#include "speech/voice_choice.h"
+
+namespace vontra {
+
+std::optional<std::string> MyFrame::_pick_matching_voice_name(const std::string& lang_code) {
+    return pick_matching_voice_name(lang_code, [] {
+        // Only the voices are listed: no sound device is needed.
+        return make_speech_engine({.default_language = lang::get_language(), .audio_device = nullptr});
+    });
+}
+
+}  // namespace vontra
