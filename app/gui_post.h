@@ -4,6 +4,7 @@
 // dead window.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,9 +21,20 @@ public:
     explicit GuiPost(wxEvtHandler* target) : target_(target) {}
 
     // Any thread: queues `work` to run on the GUI thread (CallAfter).
-    void post(std::function<void()> work) {
+    // Returns the number of posts made so far, this one included.
+    std::uint64_t post(std::function<void()> work) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (target_ && work) target_->CallAfter(std::move(work));
+        if (target_ && work) {
+            target_->CallAfter(std::move(work));
+            ++posted_;
+        }
+        return posted_;
+    }
+    // The number of posts made so far: a caller that noted the number of
+    // its own post learns whether anything was posted after it.
+    std::uint64_t posted_count() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return posted_;
     }
     // GUI thread, from the target's destructor: later posts are dropped.
     void detach() {
@@ -31,8 +43,9 @@ public:
     }
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     wxEvtHandler* target_;
+    std::uint64_t posted_ = 0;
 };
 
 }  // namespace vontra

@@ -98,6 +98,9 @@ struct CommandLoop::Impl {
         } catch (...) {
             post_error("");
         }
+        // Closing the window stops a command under way: nothing more of it
+        // may touch the window.
+        if (stopping) return false;
         try {
             if (deps.flush_lprint_buffer) deps.flush_lprint_buffer();
         } catch (const std::exception& e) {
