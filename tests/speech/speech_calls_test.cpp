@@ -113,8 +113,10 @@ TEST_F(SpeechCallsTest, ACutNoticeStillLeadsToItsCallbackAndFollowUp) {
     ASSERT_TRUE(wait_speaks(1));
     interrupt->set();
     EXPECT_TRUE(ran->wait_for(1s));
-    ASSERT_TRUE(settled(2));
-    EXPECT_EQ(speaks().back().spoken, "Ready");
+    ASSERT_TRUE(settled(3));  // the notice, the cut, "Ready"
+    const auto s = speaks();
+    EXPECT_TRUE(s[1].text.empty() && s[1].cut);
+    EXPECT_EQ(s[2].spoken, "Ready");
 }
 
 TEST_F(SpeechCallsTest, SpeechWithADoneActionRunsItOnTheGuiThreadAfterwards) {
