@@ -9,26 +9,49 @@
 // sources to the front-end library (see app/CMakeLists.txt). Logic that can
 // run without a window lives in components that the frame owns and forwards
 // to.
+//
+// Threads: the members below are used on the GUI thread unless their
+// comment says otherwise. A member that a worker, the command loop or a run
+// thread reads is atomic, a Shared<> value or guarded by the named lock.
 #pragma once
 
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/frame.h>
 
+#include "app/full_key_map.h"
 #include "app/gui_post.h"
 #include "app/lang/language_files.h"
 #include "app/settings_store.h"
 #include "basic/messages.h"
+#include "basic/shared_value.h"
+#include "basic/sync.h"
 #include "input/braille_input_handler.h"
+#include "platform/speech_engine.h"
+#include "speech/program_output.h"
 #include "speech/speech_calls.h"
 #include "speech/speech_worker.h"
 
+class wxPanel;
+class wxTextCtrl;
+class wxDialog;
+class wxTimer;
+
 namespace vontra {
+
+class AudioDevice;
+class MemoryMap;
+class SoundWorker;
+struct SoundPlayingFlag;
 
 class MyFrame : public wxFrame, public SpeechChannelOwner {
 public:
@@ -47,13 +70,58 @@ public:
     // safe to call after the window is gone (the work is dropped then).
     PostToGui gui_poster() const;
 
-    // ---- Queues, events, locks and threads ----
+    // ---- Audio device and the two workers (app/frame_workers.cpp) ----
+    // The one audio device of the program, shared by sounds and speech.
+    // Opened at construction; without a sound card it works silently.
+    std::shared_ptr<AudioDevice> audio_device;
+    // The sound worker, sole consumer of sound_queue; started at
+    // construction, stopped and joined on close.
+    std::unique_ptr<SoundWorker> sound_worker;
+    // The speech worker (its thread is `tts_worker_thread`), sole consumer
+    // of tts_queue; started at construction, stopped and joined on close.
+    std::unique_ptr<SpeechWorker> tts_worker;
+    // `is_sound_playing` under `sound_lock`.
+    std::shared_ptr<SoundPlayingFlag> sound_playing;
+    // Any thread: the speech worker's flags (under its `tts_lock`).
+    bool is_in_blocking_speak() const;
+    bool tts_critical_section() const;
+    bool is_sound_playing() const;
+    // The descriptions of the installed voices (empty until the speech
+    // worker has listed them).
+    std::vector<std::string> available_voices() const;
+    // The absmiddle value of a pitch period with the voice pitch in force.
+    int _pitch_period_to_absmiddle(int pitch_period) const;
+    // The close sequence's end, once the window really closes: halts the
+    // sounds, ends the speech worker and the sound worker (joined), saves
+    // ram.dat and closes the audio device. Runs once; later calls do
+    // nothing. The destructor runs it too.
+    void _shutdown_workers();
+    // How the speech worker makes its voice object; empty: the program's
+    // engine (make_speech_engine). Tests put a recording engine here.
+    static std::function<std::unique_ptr<SpeechEngine>(const SpeechEngineOptions&)> speech_engine_factory;
+
+    // ---- Queues, events and locks ----
     std::shared_ptr<SoundQueue> sound_queue;
     std::shared_ptr<TtsQueue> tts_queue;
-    // Cut what is sounding now (key handlers, dialogs, the error box).
+    // Set: a run may go on; cleared: the run waits before its next chunk.
+    EventPtr pause_event;
+    // A typed line waits in input_result (or a pending input is abandoned).
+    EventPtr input_event;
+    // The start screen is finished; the command loop waits for it once.
+    EventPtr startup_done_event;
+    // Ends the speech worker; also ends waits for speech on close.
+    EventPtr tts_thread_stop_event;
+    // Cut what sounds now, speech and sound alike.
     EventPtr tts_interrupt_event = make_event();
-    // The speech worker; null until the construction has started it.
-    std::unique_ptr<SpeechWorker> tts_worker;
+    // The last line typed in the input line.
+    Shared<std::optional<std::string>> input_result;
+    // Guards last_key_pressed.
+    std::mutex key_buffer_lock;
+    // Guards lprint_buffer.
+    std::mutex lprint_lock;
+    // The emulated 64 KB memory, loaded from ram.dat, shared with the
+    // interpreter; saved on close.
+    std::shared_ptr<MemoryMap> memory_map;
 
     // ---- Settings (app/frame_settings.cpp) ----
     // The settings dictionary: read keys with their defaults from any
@@ -64,6 +132,8 @@ public:
     std::filesystem::path programs_folder;
     // Volume of all sound effects, 0.0 to 1.0; read by the sound worker.
     std::atomic<double> sound_volume_level{1.0};
+    // No settings file existed at start.
+    bool is_first_run = false;
     // Loads the settings and does the start-up bookkeeping, then applies them.
     void _init_settings();
     // Writes the whole dictionary to settings.json. GUI thread only.
@@ -88,7 +158,109 @@ public:
     std::filesystem::path sounds_directory;
 
     // ---- Modes and the running program ----
+    // Base name of the program file last loaded or saved from the menu.
+    std::optional<std::string> current_program_filename;
     bool is_post_update_restart = false;
+    // "conversational" (the interactive mode) or "editor".
+    Shared<std::string> active_mode{std::string("conversational")};
+    Shared<std::string> _mode_before_run{std::string("conversational")};
+    std::atomic<bool> conversational_input_aborted{false};
+    // "voice" (characters), "sound" or "slova" (words); read by the sound
+    // worker. Not stored in the settings.
+    Shared<std::string> key_echo_mode{std::string("voice")};
+    // "classic", "braille" or "automatic". Not stored in the settings.
+    Shared<std::string> keyboard_mode{std::string("classic")};
+    std::atomic<bool> interpreter_is_running{false};
+    std::atomic<bool> close_after_stop{false};
+    std::atomic<bool> program_is_paused_by_user{false};
+    std::atomic<bool> inline_input_active{false};
+    std::atomic<bool> line_edit_mode{false};
+    // Spoken by the command loop before it runs the next typed command.
+    Shared<std::optional<std::string>> _conversational_pre_announce;
+    // LPRINT output not yet printed, under lprint_lock.
+    std::string lprint_buffer;
+
+    // ---- The virtual screen (review mode) ----
+    static constexpr int kScreenRows = 24;
+    static constexpr int kScreenColumns = 80;
+    std::atomic<bool> virtual_screen_active{false};
+    // kScreenRows rows of kScreenColumns one-character texts.
+    std::vector<std::vector<std::string>> virtual_screen;
+    int virtual_cursor_row = 0;
+    int virtual_cursor_col = 0;
+    bool program_was_paused = false;
+    bool input_was_paused_for_vs = false;
+    bool vs_pending = false;
+    double vs_pending_deadline = 0.0;
+    std::unique_ptr<wxTimer> vs_pending_timer;
+
+    // ---- Keyboard and Braille state ----
+    std::string last_key_pressed;  // under key_buffer_lock; empty: no key
+    std::set<int> pressed_arrows;
+    bool space_is_down = false;
+    double combo_eval_delay = 0.02;  // seconds before a held combination is evaluated
+    std::optional<int> combo_seed_key;
+    std::unique_ptr<wxTimer> combo_eval_timer;
+    std::optional<FullKeyMapKey> last_combo_signature;
+    // Held arrows, Shift and Space to the key byte; never changes.
+    FullKeyMap full_key_map;
+    std::set<int> active_braille_keys;
+    bool braille_chord_processed = false;
+    double last_toggle_time = 0;
+    double debounce_period = 1.0;
+    // Set by the editor when it switches the key echo to words; the sound
+    // worker reads and clears it.
+    std::shared_ptr<std::atomic<bool>> first_key_after_mode_change = std::make_shared<std::atomic<bool>>(false);
+    std::set<int> braille_chord_keys;
+    long input_field_sel_from = -1;
+    long input_field_sel_to = -1;
+    bool _shift_is_down = false;
+    std::set<int> _held_action_keys;
+    bool arrow_with_space_combo = false;
+    std::string word_buffer;
+
+    // ---- Speech calls ----
+    // Selects the queued form of _speak_nonblocking_with_done.
+    bool force_blocking_first_utterance = true;
+
+    // ---- Editor and program text ----
+    bool editor_at_left_boundary = false;
+    std::optional<long> selection_start;
+    std::optional<long> selection_end;
+    long last_selection_from = -1;
+    long last_selection_to = -1;
+    std::string _search_text;
+    std::string _editor_last_saved_text;
+    bool _editor_dirty = false;
+    std::optional<std::string> _interpreter_last_loaded_text;
+    bool _close_prompt_active = false;
+
+    // ---- Widgets ----
+    wxPanel* panel = nullptr;
+    wxTextCtrl* editor = nullptr;       // the program editor
+    wxTextCtrl* output_text = nullptr;  // the console, read-only
+    wxTextCtrl* input_field = nullptr;  // commands, INPUT answers, line editing
+
+    // ---- Start screen ----
+    wxDialog* _startup_modal_dlg = nullptr;
+    bool _startup_dialog_closed_for_update = false;
+    std::optional<std::pair<std::string, std::string>> _pending_update_args;  // version, installer address
+    std::atomic<bool> suppress_startup_ready{false};
+    std::atomic<bool> _first_run_dialog_active{false};
+    std::atomic<bool> _post_update_speech_guard{false};
+
+    // ---- Menu bar (app/frame_menu.cpp) ----
+    // Builds the menu bar and binds its commands.
+    void init_menu();
+    int ID_TOGGLE_WINDOW = 0;
+    int ID_SETTINGS = 0;
+
+    // ---- Program output (app/frame_output.cpp) ----
+    // Shows one piece of console output and speaks it; returns when it has
+    // been spoken or cut. Any thread; the interpreter's output_callback.
+    void _display_output(const std::string& text, const DisplayOutputOptions& options = {});
+    void _speak_one_segment(const std::string& text_seg, int pitch);
+    int _execute_scs_command(char cmd, const std::string& param, int pitch);
 
     // ---- Speech calls and error boxes (speech/frame_speech.cpp) ----
     // Every call may come from any thread (but show_error_dialog: the GUI
@@ -129,11 +301,29 @@ public:
     std::optional<long> _editor_insertion_point() const;  // GUI thread: the editor's caret
     void simple_append(const std::string& text);          // GUI thread: text into the console
 
+    // ---- Not built yet (app/frame_pending.cpp): each later piece of work
+    // moves its method out of that file into its own and fills it. ----
+    // Console: writes text over the console at a 0-based row and column.
+    void insert_text_at_position(const std::string& text, int row, int col);
+    // LPRINT: prints what lprint_buffer holds. Any thread.
+    void _flush_lprint_buffer();
+    // F6: switches between the interactive mode and the editor.
+    void on_toggle_window(wxCommandEvent& event);
+    // Ctrl+P and "Settings...": the settings dialog.
+    void on_show_settings(wxCommandEvent& event);
+    // The window's close handler.
+    void on_close(wxCloseEvent& event);
+
 private:
     SpeechCalls::Dependencies speech_call_dependencies();
+    void build_widgets();
+    void start_sound_worker();
+    void start_speech_worker();
 
     std::shared_ptr<GuiPost> gui_post_;
     std::unique_ptr<SpeechCalls> speech_calls_;
+    std::unique_ptr<ProgramOutput> program_output_;
+    bool workers_shut_down_ = false;
 };
 
 }  // namespace vontra

@@ -71,6 +71,9 @@ bool AudioDevice::open() {
         return false;
     };
     if (g_sdl_in_use) return fail("the audio device is already open");
+    // SDL would turn SIGINT and SIGTERM into events of its own that nobody
+    // reads here, and the program could no longer be ended by them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(SDL_GetError());
     const Options& o = state_->options;
     // No format changes allowed: SDL converts to the sound card itself, so

@@ -1,0 +1,102 @@
+// Main windows built inside the test process, under the test's X server:
+// each test gets a private per-user folder and home and a recording speech
+// engine; support/gui_app.h starts the toolkit and pumps its events.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/lang/paths.h"
+#include "app/my_frame.h"
+#include "platform/recording_speech_engine.h"
+#include "support/gui_app.h"
+#include "support/temp_dir.h"
+
+namespace vontra::testing {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        ensure_gui_app();
+        keep_env("APPDATA", home.file("appdata"));
+        keep_env("HOME", home.path().string());
+        set_app_dir(VONTRA_PROGRAM_DIR);
+        MyFrame::speech_engine_factory = [recording = recording](const SpeechEngineOptions& options) {
+            RecordingSpeechEngine::Options o;
+            o.recording = recording;
+            o.default_language = options.default_language;
+            o.ms_per_char = 1;
+            return std::unique_ptr<SpeechEngine>(new RecordingSpeechEngine(std::move(o)));
+        };
+    }
+    void TearDown() override {
+        if (frame) {
+            frame->Destroy();
+            frame = nullptr;
+            pump_for(std::chrono::milliseconds(20));
+            wxTheApp->ProcessIdle();
+        }
+        MyFrame::speech_engine_factory = nullptr;
+        for (auto& [name, value] : saved_env_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+    }
+
+    MyFrame* make_frame(bool is_post_update_restart = false) {
+        frame = new MyFrame(nullptr, "Vontra", is_post_update_restart);
+        return frame;
+    }
+    void write_settings(const std::string& json) {
+        std::filesystem::create_directories(home.path() / "appdata/Kelbin/VontraBasicInterpreter");
+        home.write("appdata/Kelbin/VontraBasicInterpreter/settings.json", json);
+    }
+    // Sets an environment variable for this test only.
+    void keep_env(const std::string& name, const std::string& value) {
+        const char* old = std::getenv(name.c_str());
+        saved_env_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    // Lets the window's start-up notices (a missing language table, ...)
+    // be shown and spoken: returns once nothing new has been said for a
+    // while, and the number of Speak calls by then.
+    size_t settle() {
+        size_t seen = recording->speaks().size();
+        auto quiet_since = std::chrono::steady_clock::now();
+        pump_until([&] {
+            const size_t now = recording->speaks().size();
+            if (now != seen || !frame->tts_queue->empty()) {
+                seen = now;
+                quiet_since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - quiet_since > std::chrono::milliseconds(150);
+        });
+        return seen;
+    }
+    // The words of every Speak call so far.
+    std::vector<std::string> spoken() const {
+        std::vector<std::string> words;
+        for (const auto& call : recording->speaks())
+            if (!call.spoken.empty()) words.push_back(call.spoken);
+        return words;
+    }
+
+    TempDir home;
+    std::shared_ptr<SpeechRecording> recording = std::make_shared<SpeechRecording>();
+    MyFrame* frame = nullptr;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+};
+
+}  // namespace vontra::testing
