@@ -31,6 +31,7 @@
 #include "app/full_key_map.h"
 #include "app/gui_post.h"
 #include "app/lang/language_files.h"
+#include "app/mode_controller.h"
 #include "app/settings_store.h"
 #include "basic/messages.h"
 #include "basic/shared_value.h"
@@ -301,14 +302,46 @@ public:
     std::optional<long> _editor_insertion_point() const;  // GUI thread: the editor's caret
     void simple_append(const std::string& text);          // GUI thread: text into the console
 
+    // ---- Modes, application menu, help and About (app/frame_modes.cpp) ----
+    // The Window menu's mode items: switches to "conversational" or "editor";
+    // refused while a program runs.
+    void on_set_active_mode(const std::string& mode);
+    // F6 (ID_TOGGLE_WINDOW): switches to the other mode.
+    void on_toggle_window(wxCommandEvent& event);
+    // The window's activation event: the focus goes back to the mode's control.
+    void on_activate(wxActivateEvent& event);
+    // Speaks "Interactive mode" or "Editor mode".
+    void _announce_current_mode();
+    // File > "Show menu" (Ctrl+M) and the start screen "menu" (`event` may be null).
+    void on_show_app_menu(wxCommandEvent* event = nullptr);
+    // Help > "Open help" (Ctrl+F1), "Open help in web browser (unvoiced)", "About".
+    void on_open_help_voiced(wxCommandEvent& event);
+    void on_open_help(wxCommandEvent& event);
+    void on_about(wxCommandEvent& event);
+    // The About box itself, once its text has been spoken.
+    void _show_about_box(const std::string& text, const std::string& title);
+
     // ---- Not built yet (app/frame_pending.cpp): each later piece of work
     // moves its method out of that file into its own and fills it. ----
     // Console: writes text over the console at a 0-based row and column.
     void insert_text_at_position(const std::string& text, int row, int col);
     // LPRINT: prints what lprint_buffer holds. Any thread.
     void _flush_lprint_buffer();
-    // F6: switches between the interactive mode and the editor.
-    void on_toggle_window(wxCommandEvent& event);
+    // Menus: re-checks the radio items and enables the items that apply now.
+    void update_menu_state();
+    // Program text: the editor's program loaded into the interpreter.
+    void _sync_program_from_editor();
+    // Console: the interactive prompt ("Ready" when `announce_ready`), the
+    // input line cleared and focused.
+    void _prepare_gui_for_conversational_input(bool announce_ready = true);
+    // Editor: speaks the line that holds the caret.
+    void _announce_editor_current_line();
+    // The spoken application menu and the spoken help browser, each run
+    // modally (the menu named in _startup_modal_dlg while it is open).
+    void _run_application_menu_dialog();
+    void _run_help_topics_dialog();
+    // Updates: the spoken offer of a new version.
+    void _show_new_version_dialog(const std::string& candidate_version, const std::string& installer_url);
     // Ctrl+P and "Settings...": the settings dialog.
     void on_show_settings(wxCommandEvent& event);
     // The window's close handler.
@@ -323,6 +356,8 @@ private:
     std::shared_ptr<GuiPost> gui_post_;
     std::unique_ptr<SpeechCalls> speech_calls_;
     std::unique_ptr<ProgramOutput> program_output_;
+    ModeController& modes();
+    std::unique_ptr<ModeController> modes_;
     bool workers_shut_down_ = false;
 };
 

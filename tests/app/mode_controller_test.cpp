@@ -22,10 +22,12 @@
 #include "platform/recording_speech_engine.h"
 #include "speech/speech_worker.h"
 #include "support/gui_app.h"
+#include "support/fake_opener.h"
 #include "support/temp_dir.h"
 
 using namespace vontra;
 using namespace std::chrono_literals;
+using vontra::testing::pump_for;
 using vontra::testing::pump_until;
 using vontra::testing::TempDir;
 namespace fs = std::filesystem;
@@ -43,6 +45,7 @@ std::string text_of(const SpeechMessage& m) {
 class ModeControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
         vontra::testing::ensure_gui_app();
         lang::set_language("en");
         frame = new wxFrame(nullptr, wxID_ANY, "modes");
@@ -109,10 +112,11 @@ protected:
     }
 
     void TearDown() override {
+        if (!frame) return;
         if (worker) worker->stop();
         post->detach();
         frame->Destroy();
-        vontra::testing::pump_for(20ms);
+        pump_for(20ms);
         lang::set_language("cs");
         set_app_dir({});
     }
@@ -239,7 +243,7 @@ TEST_F(ModeControllerTest, RefusedAndSilentSwitches) {
         EXPECT_EQ(active_mode, c.mode_after) << c.name;
         EXPECT_EQ(queued(), c.queued) << c.name;
         EXPECT_EQ(log, c.log) << c.name;
-        vontra::testing::pump_for(10ms);  // drop the posted prompt before the next case
+        pump_for(10ms);  // drop the posted prompt before the next case
     }
 }
 
@@ -297,7 +301,7 @@ TEST_F(ModeControllerTest, ApplicationMenuEndsTheStartScreenOrGivesWayToTheUpdat
     log.clear();
     closed_for_update = true;
     controller().on_show_app_menu();
-    vontra::testing::pump_for(20ms);
+    pump_for(20ms);
     EXPECT_EQ(log, (std::vector<std::string>{"menu dialog"}));
     EXPECT_TRUE(queued().empty());
 
@@ -329,7 +333,7 @@ TEST_F(ModeControllerTest, ActivationFocusesTheModesControlUnlessAProgramRuns) {
         focused.clear();
         controller().on_activate(c.active);
         EXPECT_TRUE(focused.empty()) << c.mode;  // posted, after the activation event
-        vontra::testing::pump_for(30ms);
+        pump_for(30ms);
         EXPECT_EQ(focused, c.focused) << c.mode << (c.running ? " running" : "") << (c.active ? "" : " inactive");
     }
 }
@@ -375,30 +379,12 @@ TEST_F(ModeControllerTest, HtmlHelpOfTheLanguageElseCzechElseTheSpokenError) {
 }
 
 TEST_F(ModeControllerTest, TheHelpPageReachesTheDesktopOpenerAsOneArgument) {
-    TempDir place;
-    const fs::path bin = place.path() / "bin";
-    fs::create_directories(bin);
-    const fs::path args = place.path() / "args";
-    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\" >> '" << args.string()
-                                    << "'; done\n";
-    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
-
-    const fs::path page = place.path() / "it's a \"help\"; $HOME" / "ř" / "index.html";
+    vontra::testing::FakeDesktopOpener opener;
+    const fs::path page = opener.place() / "it's a \"help\"; $HOME" / "ř" / "index.html";
     EXPECT_EQ(file_url(page).rfind("file:///", 0), 0u);
     EXPECT_EQ(file_url(page).find(' '), std::string::npos);
-    const bool started = open_in_default_program(page);
-    setenv("PATH", old_path.c_str(), 1);
-    ASSERT_TRUE(started);
-
-    std::string received;
-    ASSERT_TRUE(pump_until([&] {
-        std::ifstream in(args);
-        std::getline(in, received, '\0');
-        return !received.empty() && received.back() == '\n';
-    }));
-    EXPECT_EQ(received, "[" + page.string() + "]\n");
+    ASSERT_TRUE(open_in_default_program(page));
+    EXPECT_TRUE(pump_until([&] { return opener.received() == "[" + page.string() + "]\n"; })) << opener.received();
 }
 
 TEST_F(ModeControllerTest, AboutIsSpokenBeforeItsBoxIsShown) {
