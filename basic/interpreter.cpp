@@ -26,6 +26,7 @@ void VontraInterpreter::reset() {
         std::lock_guard<std::mutex> lock(program_lines_lock);
         program_lines.clear();
     }
+    _program_lines_changed();
     current_line_idx = 0;
     data_pointer = 0;
     data_values.clear();

@@ -14,11 +14,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "basic/local_time.h"
 #include "basic/ports.h"
 #include "basic/program_text.h"
+#include "basic/run_pacing.h"
 #include "basic/run_state.h"
 #include "basic/shared_value.h"
 #include "basic/value.h"
@@ -127,6 +130,123 @@ public:
     // rest of the line.
     static std::vector<TokenList> _split_commands_by_colon(const TokenList& tokens);
 
+    // --- Statement splitting and line dispatch (statement_split.cpp, line_dispatch.cpp) ---
+    // The statements of a line that runs: cut at ":" tokens (and at text
+    // tokens ending in ":"), blank tokens skipped; REM and IF take the rest
+    // of the line as they are, except as items of a DATA statement.
+    static std::vector<TokenList> _split_line_into_commands(TokenSpan tokens);
+    // The parts of a list between `delimiter` tokens at parenthesis depth 0;
+    // empty parts are dropped. The parts are views into `tokens`.
+    static std::vector<TokenSpan> _split_args_by_delimiter(TokenSpan tokens, std::string_view delimiter);
+    // Runs the statements of one line, from where a NEXT, a RETURN, a STOP
+    // or direct mode says, until one jumps or opens a THEN/ELSE context.
+    // True (the jump flag) when a statement moved current_line_idx or left
+    // then_context set. Statement errors pass through.
+    bool _execute_single_line_commands(const VontraBasicLine& line_obj,
+                                       const std::vector<long long>& sorted_line_numbers);
+    // Every statement that the line dispatcher and the THEN context do not
+    // carry out themselves, routed by its first word through the statement
+    // table (statement_table.cpp). `tokens` is the whole statement.
+    bool _handle_standard_command(TokenSpan tokens, const VontraBasicLine& line_obj, long long cmd_index);
+
+    // A statement of the statement table: gets the tokens after its word.
+    using StatementHandler = void (VontraInterpreter::*)(TokenSpan args);
+    // The handler of a statement word (upper case), or null.
+    static StatementHandler _statement_handler(std::string_view word);
+
+    // The ascending line numbers of program_lines. Kept in step with it by
+    // every method that changes program_lines (code that changes it must go
+    // through them); a run takes it at its start.
+    const std::vector<long long>& sorted_line_numbers() const { return _sorted_line_numbers; }
+    // The index of a line number in sorted line numbers, or none.
+    static std::optional<long long> _line_index_in(const std::vector<long long>& sorted_line_numbers,
+                                                   long long line_number);
+    std::optional<long long> _line_index_of(long long line_number) const {
+        return _line_index_in(_sorted_line_numbers, line_number);
+    }
+    // A message for the console: output_callback(text) with a line end.
+    void _output_text(const std::string& text);
+    // The prepared form of a stored line (split once per program version).
+    std::shared_ptr<const PreparedLine> _prepared_line(long long line_number);
+    static std::shared_ptr<const PreparedLine> _prepare_line(const VontraBasicLine& line);
+
+    // --- IF/THEN/ELSE and the THEN context (stmt_if.cpp) ---
+    // Decides an IF and either jumps to a line or opens a THEN context with
+    // the statements it chose. True when it did either. `line` owns the
+    // tokens (the prepared line the IF belongs to).
+    bool _execute_if_statement(TokenSpan if_tokens, const std::shared_ptr<const PreparedLine>& line,
+                               const std::vector<long long>& sorted_line_numbers, long long cmd_part_index);
+    // The first ELSE that belongs to no IF inside `tokens`.
+    static std::optional<size_t> _find_own_else_index(TokenSpan tokens);
+    // Runs the next statement of the open THEN context (closing it when it
+    // has none left). True when that statement moved execution elsewhere.
+    bool _execute_next_then_command(const std::vector<long long>& sorted_line_numbers);
+
+    // --- Jumps and program control (stmt_control.cpp) ---
+    // GOTO, RETURN, ON, END, STOP, RUN, NEW, SYSTEM and NEXT. True when
+    // execution moved. `cmd_index` is the statement's index in its line,
+    // or -1 inside a THEN context (ON ... GOSUB records the one or the
+    // other).
+    bool _handle_jump_command(TokenSpan tokens, const std::vector<long long>& sorted_line_numbers,
+                              long long cmd_index = -1);
+    // The deepest GOSUB nesting; one more fails with a BASIC error.
+    static constexpr size_t MAX_GOSUB_DEPTH = 10000;
+    void _push_gosub_record(GosubRecord record);
+    // Waits for an event a statement queued with its message; a stop
+    // request ends the wait early. True when the event was set.
+    bool _wait_unless_stopped(Event& event);
+
+    // --- FOR loops and DEF FN (stmt_for.cpp) ---
+    void _handle_for_loop(TokenSpan tokens, const VontraBasicLine& line_obj, long long cmd_index, bool in_context);
+    // The most FOR records at once; one more fails with a BASIC error.
+    static constexpr size_t MAX_FOR_DEPTH = 10000;
+    // `tokens`: the statement without DEF.
+    void _handle_def_fn(TokenSpan tokens);
+
+    // --- Assignment (stmt_assign.cpp) ---
+    // `tokens`: the statement without LET.
+    void _handle_assignment(TokenSpan tokens);
+    // Notes `var_key` as the lengthened string variable when `new_value`
+    // is a longer text than its current value; call it before the store.
+    void _track_string_var_extension(const std::string& var_key, const Value& new_value);
+
+    // --- PRINT and LPRINT (stmt_print.cpp) ---
+    static constexpr long long TAB_ZONE_WIDTH = 8;
+    // The most blanks one SPC or TAB may ask for.
+    static constexpr long long MAX_SPACING = 65535;
+    // An item of a PRINT list: a separator ("," or ";") or an expression.
+    struct PrintPart {
+        char separator = 0;  // 0 for a segment
+        TokenSpan segment;
+    };
+    static std::vector<PrintPart> _parse_print_args(TokenSpan args_tokens_list);
+    // PRINT, ? and SAY.
+    void _execute_print_command(TokenSpan args);
+    void _execute_lprint_command(TokenSpan args);
+    // The text PRINT gives a value: numbers with their sign blank.
+    static std::string _print_text(const Value& value);
+
+    // --- Runs (run_loop.cpp) ---
+    // A program run on the calling thread, from current_line_idx until the
+    // program ends, fails without ON ERROR or is stopped. Reports the start
+    // (true) and, exactly once, the end (false, reason) through
+    // set_running_state_callback. Never raises.
+    void _run_execution_loop();
+    // CONT: clears cont_is_possible and termination_reason and runs the
+    // loop again from current_line_idx (and the saved statement position).
+    void resume_execution();
+    // reset, load_program, current_line_idx 0, then a run on this thread.
+    void run_program(const std::vector<VontraBasicLine>& lines);
+    // The pacing of runs (unpaced for benchmarks).
+    RunPacer run_pacer;
+
+    // --- Direct mode (direct_mode.cpp) ---
+    // A line typed in the interactive mode: a numbered line is stored (a
+    // bare number deletes), anything else runs at once. Errors are shown,
+    // not raised, except BasicShutdown and the image writer's errors of line
+    // entry.
+    void run_command(std::string_view command_str);
+
     // --- The evaluators' view of the interpreter (InterpreterContext) ---
     ScalarVars& context_scalar_vars() override { return scalar_vars; }
     ArrayVars& context_array_vars() override { return array_vars; }
@@ -211,6 +331,31 @@ public:
 private:
     void _replace_program_lines(std::map<long long, VontraBasicLine> lines);
     void _collect_data_again();
+    // After every change of program_lines: new line numbers, new version.
+    void _program_lines_changed();
+    bool _execute_prepared_line(const std::shared_ptr<const PreparedLine>& prepared,
+                                const std::vector<long long>& sorted_line_numbers);
+    // GOSUB at line level, from statement `cmd_index`.
+    bool _line_level_gosub(TokenSpan statement, long long cmd_index,
+                           const std::vector<long long>& sorted_line_numbers);
+    // One step of a run; false when it ended the chunk (an error, power-off).
+    bool _run_step(const std::vector<long long>& lines);
+    void _handle_run_error(const std::exception& error, bool then_step, const std::vector<long long>& lines);
+    void _report_run_end();
+    void _run_direct_command(const VontraBasicLine& line);
+    // The text of one PRINT or LPRINT statement; advances `column` and sets
+    // `ending` to the separator that ended it (none: the line ends).
+    std::string _format_print_line(TokenSpan args, long long& column, const std::optional<char>& pending,
+                                   std::optional<char>& ending);
+    // REM and DATA: nothing to do when they run.
+    void _execute_nothing(TokenSpan args);
+    // NEXT: `args` are the tokens after NEXT.
+    bool _handle_next(TokenSpan args);
+
+    std::vector<long long> _sorted_line_numbers;
+    std::uint64_t _program_version = 0;
+    std::uint64_t _prepared_version = 0;
+    std::unordered_map<long long, std::shared_ptr<const PreparedLine>> _prepared_lines;
 
     std::atomic<bool> _stop_requested{false};
 };

@@ -9,7 +9,26 @@ struct overloaded : Ts... {
 };
 template <class... Ts>
 overloaded(Ts...) -> overloaded<Ts...>;
+
+template <typename M>
+EventPtr event_of(const M& m) {
+    if constexpr (requires { m.completion_event; }) {
+        return m.completion_event;
+    } else if constexpr (requires { m.event; }) {
+        return m.event;
+    } else {
+        return nullptr;
+    }
+}
 }  // namespace
+
+EventPtr completion_event(const SpeechMessage& m) {
+    return std::visit([](const auto& message) { return event_of(message); }, m);
+}
+
+EventPtr completion_event(const SoundMessage& m) {
+    return std::visit([](const auto& message) { return event_of(message); }, m);
+}
 
 const char* message_kind(const SpeechMessage& m) {
     return std::visit(overloaded{

@@ -112,4 +112,9 @@ using SoundQueue = Queue<SoundMessage>;
 const char* message_kind(const SpeechMessage& m);
 const char* message_kind(const SoundMessage& m);
 
+// The event a message's consumer sets when it is done with it; null for
+// kinds that carry none (or when the sender gave none).
+EventPtr completion_event(const SpeechMessage& m);
+EventPtr completion_event(const SoundMessage& m);
+
 }  // namespace vontra

@@ -19,8 +19,11 @@ constexpr size_t MAX_CHAIN_RECORDS = 50000;
 }  // namespace
 
 void VontraInterpreter::_replace_program_lines(std::map<long long, VontraBasicLine> lines) {
-    std::lock_guard<std::mutex> lock(program_lines_lock);
-    program_lines = std::move(lines);
+    {
+        std::lock_guard<std::mutex> lock(program_lines_lock);
+        program_lines = std::move(lines);
+    }
+    _program_lines_changed();
 }
 
 void VontraInterpreter::_collect_data_again() {
@@ -49,6 +52,7 @@ void VontraInterpreter::_enter_program_line(const VontraBasicLine& line) {
             program_lines.insert_or_assign(*line.line_number, line);
         }
     }
+    _program_lines_changed();
     _sync_program_to_memory_map();
 }
 

@@ -2,6 +2,7 @@
 // of an IF, GOSUB return records, FOR loops and DEF FN definitions.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,26 @@
 
 namespace vontra {
 
+// A line made ready to run: its statements, split once with their blank
+// tokens dropped, and the statement lists of the THEN/ELSE parts its IFs
+// have chosen so far, so that running the line again allocates nothing.
+struct PreparedLine {
+    using Statements = std::vector<TokenList>;
+
+    std::shared_ptr<const VontraBasicLine> line;
+    Statements statements;
+
+    // The statement list of a chosen part [first, first + size), which lies
+    // inside `statements` or inside a list already held here; the key stays
+    // valid because this record owns the tokens it points into.
+    struct ChosenPart {
+        const Token* first = nullptr;
+        std::size_t size = 0;
+        std::shared_ptr<const Statements> statements;
+    };
+    mutable std::vector<ChosenPart> chosen_parts;
+};
+
 // The statements an IF chose, run one per step. Immutable: advancing makes
 // a new context that shares the statements and the line.
 struct ThenContext {
@@ -20,6 +41,8 @@ struct ThenContext {
     long long current_cmd_idx = 0;
     // The line that holds the IF.
     std::shared_ptr<const VontraBasicLine> original_line_obj;
+    // The prepared line that owns the statements (and caches nested IFs' parts).
+    std::shared_ptr<const PreparedLine> owner;
 };
 
 // Where RETURN goes back to: a statement of a program line ...
@@ -40,8 +63,8 @@ struct ForRecord {
     long long loop_start_line_idx = 0;
     std::optional<long long> for_line_number;
     std::optional<long long> cmd_part_index;
-    Value end_value = 0.0;
-    Value step_value = 1.0;
+    double end_value = 0.0;
+    double step_value = 1.0;
     bool skip_loop = false;
     bool in_context = false;
 };

@@ -86,24 +86,13 @@ private:
         while (!stop_) {
             auto item = queue_->get(std::chrono::milliseconds(5));
             if (!item) continue;
-            EventPtr event = std::visit([](const auto& m) { return completion_event_of(m); }, *item);
+            EventPtr event = completion_event(*item);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 messages_.push_back(*item);
             }
             if (event) event->set();
             queue_->task_done();
-        }
-    }
-
-    template <typename M>
-    static EventPtr completion_event_of(const M& m) {
-        if constexpr (requires { m.completion_event; }) {
-            return m.completion_event;
-        } else if constexpr (requires { m.event; }) {
-            return m.event;
-        } else {
-            return nullptr;
         }
     }
 

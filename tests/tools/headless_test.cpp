@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -20,8 +21,56 @@ TEST(Headless, RejectsUnknownOption) {
 }
 
 TEST(Headless, StoresTypedLinesSilently) {
-    auto r = run_headless("10 PRINT \"HELLO\"\n20 GOTO 10\n10\nPRINT 5\n   \n\"unterminated\n30 A = 1E999\n");
+    auto r = run_headless("10 PRINT \"HELLO\"\n20 GOTO 10\n10\n   \n30 A = 1E999\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
+}
+
+TEST(Headless, RunsTypedProgramsAndCommandsToTheirEnd) {
+    struct Case {
+        const char* input;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"10 PRINT \"HELLO\"\nRUN\n", "HELLO\n", "RUN END: ended\n"},
+        {"10 FOR I=1 TO 3:PRINT I;:NEXT I\n20 PRINT\nRUN\nRUN\n", " 1 2 3\n 1 2 3\n",
+         "RUN END: ended\nRUN END: ended\n"},
+        {"PRINT 2+3\nPRINT 1/0\nX\n", " 5\nERROR: Division by zero.\nERROR: Unknown command or syntax error: 'X'\n", ""},
+        {"10 PRINT 1/0\nRUN\nCONT\n", "ERROR on line 10: Division by zero.\nCan't continue.\n", "RUN END: error\n"},
+        {"10 PRINT 1:STOP:PRINT 2\nRUN\nCONT\n", " 1\n 2\n", "RUN END: interrupted\nRUN END: ended\n"},
+        {"10 PRINT 1\n20 PRINT 2\nGOTO 20\nRUN 30\nRUN\n", " 2\nERROR: Line 30 does not exist.\n 1\n 2\n",
+         "RUN END: ended\nRUN END: error\nRUN END: ended\n"},
+        {"RUN\n", "Program is empty.\n", ""},
+        {"10 LPRINT \"A\";1\nRUN\n", "", "LPRINT: A 1\nRUN END: ended\n"},
+        // The farewell is spoken, then the program closes: nothing after it runs.
+        {"10 PRINT 1:SYSTEM\nRUN\nPRINT 2\n", " 1\n", "SPEAK_BLOCKING pitch=56 text=Ahoj\nRUN END: ended\n"},
+        {"PRINT INP(184)\nPRINT 2\n", "", ""},
+    };
+    for (const auto& c : cases) {
+        auto r = run_headless(c.input, {"--unpaced"});
+        EXPECT_EQ(r.status, 0) << c.input;
+        EXPECT_EQ(r.out, c.out) << c.input;
+        EXPECT_EQ(r.err, c.err) << c.input;
+    }
+}
+
+TEST(Headless, PacesRunsUnlessTold) {
+    const std::string loop = "10 I=I+1\n20 IF I<2000 THEN 10\nRUN\n";  // 4,000 steps: at least 0.1 s paced
+    const auto begin = std::chrono::steady_clock::now();
+    auto paced = run_headless(loop);
+    const auto paced_time = std::chrono::steady_clock::now() - begin;
+    EXPECT_EQ(paced.err, "RUN END: ended\n");
+    EXPECT_GE(paced_time, std::chrono::milliseconds(99));
+}
+
+TEST(Headless, KeepsTheMemoryInTheRamFile) {
+    char dir_template[] = "/tmp/vontra-ram-XXXXXX";
+    const std::string ram = std::string(mkdtemp(dir_template)) + "/ram.dat";
+    auto r = run_headless("10 END\n", {"--ram", ram});
+    EXPECT_EQ(r.status, 0);
+    // The program image starts at 257: the next-record address 263 = 0x0107.
+    EXPECT_NE(read_whole_file(ram).find("\"257\": 7"), std::string::npos) << read_whole_file(ram);
+    std::remove(ram.c_str());
+    rmdir(ram.substr(0, ram.rfind('/')).c_str());
 }

@@ -1,17 +1,38 @@
 // vontra-headless: drives the BASIC interpreter from standard input (or a
 // file) without a window. Each input line is typed in the interactive mode;
-// program output goes to standard output as the console would show it,
-// queue messages and printer text go to standard error.
+// a run that a line starts runs to its end before the next line is read,
+// and INPUT during a run reads the next line.
+//
+// Standard output carries exactly the program output the console would
+// show: each text handed to the output callback, with a line feed when the
+// call asks for one. Standard error carries one line per queue message (its
+// kind, then its parameters), one line per printer text ("LPRINT: ..."),
+// and the end of every run with its reason ("RUN END: ended").
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <variant>
+#include <vector>
 
-#include "basic/program_text.h"
+#include "app/lang/lang.h"
+#include "basic/codepoints.h"
+#include "basic/errors.h"
+#include "basic/interpreter.h"
+#include "basic/memory_map.h"
+#include "basic/messages.h"
 
 namespace {
+
+using namespace vontra;
 
 struct Options {
     bool unpaced = false;
@@ -49,23 +70,257 @@ bool parse_options(int argc, char** argv, Options& o) {
     return true;
 }
 
-// The typed program until the interpreter takes it over: a numbered line
-// is stored (replacing one with the same number), a bare number deletes its
-// line, and an unnumbered line is not run yet.
-class LineStore {
+std::string join_numbers(const std::vector<double>& numbers) {
+    std::string out;
+    for (double n : numbers) {
+        if (!out.empty()) out += ',';
+        out += plain_text(n);
+    }
+    return out;
+}
+
+// One line describing a queue message: its kind, then its parameters.
+std::string describe(const SpeechMessage& message) {
+    std::ostringstream line;
+    line << message_kind(message);
+    std::visit(
+        [&](const auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, msg::SPEAK_BLOCKING>) {
+                line << " pitch=" << m.pitch_period << " text=" << m.text.payload;
+            } else if constexpr (std::is_same_v<M, msg::SPEAK_CHAR_ECHO>) {
+                line << " text=" << m.text;
+            } else if constexpr (std::is_same_v<M, msg::TEST_VOICE>) {
+                line << " text=" << m.text;
+            } else if constexpr (std::is_same_v<M, msg::SPEAK_PURGE> || std::is_same_v<M, msg::SPEAK_PURGE_WITH_HANDLE>) {
+                line << " text=" << m.text.payload;
+            }
+        },
+        message);
+    return line.str();
+}
+
+std::string describe(const SoundMessage& message) {
+    std::ostringstream line;
+    line << message_kind(message);
+    std::visit(
+        [&](const auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, msg::SOUND> || std::is_same_v<M, msg::SOUND_THEN_TTS>) {
+                line << " frequencies=" << join_numbers(m.params.frequencies) << " length=" << plain_text(m.params.length_ms)
+                     << " shape=" << m.params.shape;
+                if constexpr (std::is_same_v<M, msg::SOUND_THEN_TTS>) line << " text=" << m.text;
+            } else if constexpr (std::is_same_v<M, msg::CLICK>) {
+                line << " number=" << m.number;
+                if (m.pitch_period) line << " pitch=" << *m.pitch_period;
+            } else if constexpr (std::is_same_v<M, msg::PLAY_ECHO>) {
+                line << " sound=" << m.sound_name;
+            }
+        },
+        message);
+    return line.str();
+}
+
+// The headless stand-in for the window: the callbacks, the two queue
+// workers (which log every message and complete it at once) and the
+// command loop.
+class HeadlessFrontEnd {
 public:
-    void run_command(const std::string& text) {
-        for (auto& line : vontra::text_to_lines(text)) {
-            if (!line.line_number) continue;
-            if (line.tokens.empty())
-                lines_.erase(*line.line_number);
-            else
-                lines_[*line.line_number] = std::move(line);
+    HeadlessFrontEnd(const Options& options, std::istream& in)
+        : in_(in),
+          tts_queue_(std::make_shared<TtsQueue>()),
+          sound_queue_(std::make_shared<SoundQueue>()),
+          memory_map_(std::make_shared<MemoryMap>(options.ram_file)),
+          persist_memory_(!options.ram_file.empty()),
+          interpreter_(callbacks()) {
+        interpreter_.run_pacer.enabled = !options.unpaced;
+        interpreter_.programs_folder = options.programs_folder;
+        memory_map_->notify = [this](const std::string& text) { print_output(text, true); };
+        tts_worker_ = std::thread([this] { work(*tts_queue_); });
+        sound_worker_ = std::thread([this] { work(*sound_queue_); });
+    }
+    HeadlessFrontEnd(const HeadlessFrontEnd&) = delete;
+    HeadlessFrontEnd& operator=(const HeadlessFrontEnd&) = delete;
+    ~HeadlessFrontEnd() {
+        stop_workers_ = true;
+        tts_worker_.join();
+        sound_worker_.join();
+    }
+
+    // The command loop: every line typed in the interactive mode, until the
+    // input ends or the program asks the application to close.
+    void conversational_loop() {
+        std::string line;
+        while (!quit_ && read_line(line)) {
+            try {
+                interpreter_.run_command(line);
+                carry_out_pending_run();
+            } catch (const BasicShutdown&) {
+                quit_ = true;
+            } catch (const std::exception& error) {
+                print_output(_f("Error: %s", error.what()), true);
+            }
         }
+        if (persist_memory_) memory_map_->save();
     }
 
 private:
-    std::map<long long, vontra::VontraBasicLine> lines_;
+    enum class PendingRun { NONE, RUN, CONTINUE, FROM_CURRENT_POSITION };
+
+    InterpreterCallbacks callbacks() {
+        InterpreterCallbacks cb;
+        cb.output_callback = [this](const std::string& text, bool add_newline, int, std::optional<int>,
+                                    std::optional<int>) { print_output(text, add_newline); };
+        cb.input_callback = [this](const std::optional<std::string>& prompt, const std::vector<InputVarInfo>& vars) {
+            return read_input(prompt, vars);
+        };
+        cb.tts_queue = tts_queue_;
+        cb.sound_queue = sound_queue_;
+        cb.memory_map = memory_map_;
+        cb.key_callback = [] { return std::string(); };
+        cb.set_running_state_callback = [this](bool running, const std::optional<std::string>& reason) {
+            if (!running) print_error("RUN END: " + reason.value_or("none"));
+        };
+        cb.pause_event = make_event(true);
+        cb.run_program_callback = [this](std::optional<long long> start_line) {
+            pending_ = PendingRun::RUN;
+            run_start_line_ = start_line;
+        };
+        cb.continue_program_callback = [this] { pending_ = PendingRun::CONTINUE; };
+        cb.start_from_current_pos_callback = [this] { pending_ = PendingRun::FROM_CURRENT_POSITION; };
+        cb.quit_app_callback = [this] { quit_ = true; };
+        cb.lprint_callback = [this](const std::string& text, bool) { print_error("LPRINT: " + text); };
+        return cb;
+    }
+
+    // What the window does when a command hands it a run; the run goes on
+    // this thread, to its end.
+    void carry_out_pending_run() {
+        const PendingRun pending = pending_;
+        pending_ = PendingRun::NONE;
+        switch (pending) {
+            case PendingRun::NONE: return;
+            case PendingRun::RUN: return run_program(run_start_line_);
+            case PendingRun::CONTINUE:
+                if (!interpreter_.cont_is_possible) {
+                    print_output(_("Can't continue."), true);
+                    return;
+                }
+                return interpreter_.resume_execution();
+            case PendingRun::FROM_CURRENT_POSITION: return interpreter_._run_execution_loop();
+        }
+    }
+
+    void run_program(std::optional<long long> start_line) {
+        std::vector<VontraBasicLine> lines;
+        for (auto& [number, line] : interpreter_.program_lines_snapshot()) lines.push_back(std::move(line));
+        if (lines.empty()) {
+            print_output(_("Program is empty."), true);
+            return;
+        }
+        memory_map_->poke(51257, 0);
+        interpreter_.reset();
+        interpreter_.load_program(lines);
+        interpreter_.current_line_idx = 0;
+        if (start_line) {
+            const auto index = interpreter_._line_index_of(*start_line);
+            if (!index) {
+                print_output(_f("ERROR: Line %s does not exist.", *start_line), true);
+                print_error("RUN END: error");
+                return;
+            }
+            interpreter_.current_line_idx = *index;
+        }
+        interpreter_.is_running = true;
+        interpreter_._run_execution_loop();
+    }
+
+    // INPUT: the prompt is spoken (a SPEAK_BLOCKING message), then each
+    // input line gives values for the variables in order, split at commas.
+    std::vector<std::string> read_input(const std::optional<std::string>& prompt,
+                                        const std::vector<InputVarInfo>& vars) {
+        std::vector<std::string> values;
+        std::optional<std::string> turn_prompt = prompt;
+        while (values.size() < vars.size()) {
+            const std::string text = turn_prompt ? *turn_prompt : _("Enter data");
+            turn_prompt.reset();
+            if (!text.empty()) speak_and_wait(text);
+            std::string line;
+            if (!read_line(line)) break;
+            std::vector<std::string> pieces;
+            const std::string_view trimmed = strip_space(line);
+            if (trimmed.empty()) {
+                pieces.emplace_back();
+            } else {
+                std::size_t start = 0;
+                for (std::size_t comma; (comma = trimmed.find(',', start)) != std::string_view::npos; start = comma + 1)
+                    pieces.emplace_back(strip_space(trimmed.substr(start, comma - start)));
+                pieces.emplace_back(strip_space(trimmed.substr(start)));
+            }
+            for (const std::string& value : pieces) {
+                if (values.size() >= vars.size()) break;
+                const bool is_string = vars[values.size()].is_string;
+                if (value.empty()) {
+                    values.push_back(is_string ? "" : "0");
+                } else if (is_string || read_decimal(value)) {
+                    values.push_back(value);
+                } else {
+                    print_output(_("Please re-type"), true);
+                    break;
+                }
+            }
+        }
+        return values;
+    }
+
+    void speak_and_wait(const std::string& text) {
+        auto done = make_event();
+        tts_queue_->put(msg::SPEAK_BLOCKING{text, interpreter_.pitch_period, done});
+        done->wait();
+    }
+
+    bool read_line(std::string& line) {
+        if (!std::getline(in_, line)) return false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    }
+
+    void print_output(const std::string& text, bool add_newline) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        if (add_newline) std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+
+    void print_error(const std::string& line) {
+        std::lock_guard<std::mutex> lock(error_lock_);
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    }
+
+    template <typename Message>
+    void work(Queue<Message>& queue) {
+        while (!stop_workers_) {
+            auto item = queue.get(std::chrono::milliseconds(20));
+            if (!item) continue;
+            print_error(describe(*item));
+            if (EventPtr event = completion_event(*item)) event->set();
+            queue.task_done();
+        }
+    }
+
+    std::istream& in_;
+    std::shared_ptr<TtsQueue> tts_queue_;
+    std::shared_ptr<SoundQueue> sound_queue_;
+    std::shared_ptr<MemoryMap> memory_map_;
+    const bool persist_memory_;
+    VontraInterpreter interpreter_;
+    PendingRun pending_ = PendingRun::NONE;
+    std::optional<long long> run_start_line_;
+    bool quit_ = false;
+    std::mutex error_lock_;
+    std::atomic<bool> stop_workers_{false};
+    std::thread tts_worker_;
+    std::thread sound_worker_;
 };
 
 }  // namespace
@@ -85,11 +340,7 @@ int main(int argc, char** argv) {
         in = &file;
     }
 
-    LineStore store;
-    std::string line;
-    while (std::getline(*in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        store.run_command(line);
-    }
+    HeadlessFrontEnd front_end(opts, *in);
+    front_end.conversational_loop();
     return 0;
 }

@@ -1,0 +1,175 @@
+// The run loop: executes the stored program in paced chunks of steps,
+// turns BASIC errors into the console message or the ON ERROR jump, and
+// reports the start and the end of every run to the front end.
+#include <exception>
+#include <utility>
+
+#include "app/lang/format.h"
+#include "app/lang/lang.h"
+#include "basic/errors.h"
+#include "basic/interpreter.h"
+
+namespace vontra {
+
+void VontraInterpreter::_output_text(const std::string& text) {
+    if (output_callback) output_callback(text, true, 56, std::nullopt, std::nullopt);
+}
+
+void VontraInterpreter::_report_run_end() {
+    if (_is_running && termination_reason == TerminationReason::NONE) termination_reason = TerminationReason::ENDED;
+    _is_running = false;
+    _honour_stop_request();
+    if (set_running_state_callback) set_running_state_callback(false, termination_reason_text(termination_reason));
+}
+
+namespace {
+
+// Runs `f` when the scope is left, however it is left.
+template <typename F>
+class OnScopeExit {
+public:
+    explicit OnScopeExit(F f) : f_(std::move(f)) {}
+    OnScopeExit(const OnScopeExit&) = delete;
+    OnScopeExit& operator=(const OnScopeExit&) = delete;
+    ~OnScopeExit() {
+        try {
+            f_();
+        } catch (...) {
+            // A front end that fails in its own end-of-run handler must not
+            // take the run thread down with it.
+        }
+    }
+
+private:
+    F f_;
+};
+
+}  // namespace
+
+bool VontraInterpreter::_run_step(const std::vector<long long>& lines) {
+    const long long line_count = static_cast<long long>(lines.size());
+    const bool then_step = then_context.has_value();
+    try {
+        if (then_step) {
+            const bool jumped = _execute_next_then_command(lines);
+            if (!then_context && !jumped) current_line_idx = current_line_idx + 1;
+        } else {
+            const long long index = current_line_idx;
+            if (index < 0 || index >= line_count) return false;
+            auto prepared = _prepared_line(lines[static_cast<size_t>(index)]);
+            // Line numbers and lines change together, so every number has
+            // its line; a missing one is passed over rather than trusted.
+            const bool jumped = prepared ? _execute_prepared_line(prepared, lines) : false;
+            if (!jumped && !then_context && _is_running) current_line_idx = current_line_idx + 1;
+        }
+    } catch (const BasicShutdown&) {
+        termination_reason = TerminationReason::ENDED;
+        _is_running = false;
+        if (quit_app_callback) quit_app_callback();
+        return false;
+    } catch (const std::exception& error) {
+        _handle_run_error(error, then_step, lines);
+        return false;
+    }
+    _honour_stop_request();
+    return true;
+}
+
+void VontraInterpreter::_handle_run_error(const std::exception& error, bool then_step,
+                                          const std::vector<long long>& lines) {
+    if (on_error_goto_line) {
+        if (auto index = _line_index_in(lines, *on_error_goto_line)) {
+            current_line_idx = *index;
+            then_context.reset();
+            then_context_stack.clear();
+            return;
+        }
+    }
+    cont_is_possible = false;
+    std::string line_text = "?";
+    if (then_step) {
+        if (!then_context)
+            line_text = _("in THEN/ELSE block");
+        else if (then_context->original_line_obj && then_context->original_line_obj->line_number)
+            line_text = std::to_string(*then_context->original_line_obj->line_number);
+    } else {
+        const long long index = current_line_idx;
+        if (index >= 0 && index < static_cast<long long>(lines.size()))
+            line_text = std::to_string(lines[static_cast<size_t>(index)]);
+    }
+    _output_text(lang::format_message(_("ERROR on line %(line_num)s: %(err_msg)s"),
+                                      lang::NamedArgs{{"line_num", line_text}, {"err_msg", error.what()}}));
+    termination_reason = TerminationReason::ERROR;
+    _is_running = false;
+}
+
+void VontraInterpreter::_run_execution_loop() {
+    // The line numbers are taken afresh at the start of every run; statements
+    // that change the program during the run keep them up to date.
+    _program_lines_changed();
+    const std::vector<long long>& lines = _sorted_line_numbers;
+    const long long line_count = static_cast<long long>(lines.size());
+
+    // Even a run that cannot start reports its end, so that a front end
+    // that locked its window for the run unlocks it again.
+    if (line_count == 0) {
+        termination_reason = TerminationReason::ENDED;
+        _report_run_end();
+        return;
+    }
+    if (current_line_idx >= line_count && is_running && output_callback) {
+        try {
+            _output_text(_("Error: Target line does not exist."));
+        } catch (...) {
+        }
+        termination_reason = TerminationReason::ERROR;
+        _report_run_end();
+        return;
+    }
+
+    OnScopeExit end_report([this] { _report_run_end(); });
+    try {
+        _is_running = true;
+        if (set_running_state_callback) set_running_state_callback(true, std::nullopt);
+        run_pacer.begin();
+        while (current_line_idx < static_cast<long long>(lines.size()) && _is_running) {
+            if (pause_event) {
+                pause_event->wait();
+                if (!_is_running) break;
+            }
+            for (int step = 0; step < RunPacer::CHUNK_SIZE; ++step) {
+                if (current_line_idx >= static_cast<long long>(lines.size()) || !_is_running) break;
+                if (!_run_step(lines)) break;
+            }
+            run_pacer.after_chunk();
+        }
+    } catch (const std::exception& error) {
+        // Only a failure outside the statements (a front-end callback) lands
+        // here; the run ends as an error would end it.
+        try {
+            _output_text(lang::format_message(_("ERROR on line %(line_num)s: %(err_msg)s"),
+                                              lang::NamedArgs{{"line_num", "?"}, {"err_msg", error.what()}}));
+        } catch (...) {
+        }
+        termination_reason = TerminationReason::ERROR;
+        _is_running = false;
+    } catch (...) {
+        termination_reason = TerminationReason::ERROR;
+        _is_running = false;
+    }
+}
+
+void VontraInterpreter::resume_execution() {
+    cont_is_possible = false;
+    termination_reason = TerminationReason::NONE;
+    _run_execution_loop();
+}
+
+void VontraInterpreter::run_program(const std::vector<VontraBasicLine>& lines) {
+    reset();
+    load_program(lines);
+    current_line_idx = 0;
+    _run_execution_loop();
+}
+
+}  // namespace vontra

@@ -1,0 +1,54 @@
+// The statement table: the word of every statement that neither the line
+// dispatcher nor the THEN context carries out itself, and its handler.
+// Adding a statement is one row here (and its handler's declaration in
+// interpreter.h); the handler gets the tokens after the word.
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "app/lang/lang.h"
+#include "basic/codepoints.h"
+#include "basic/errors.h"
+#include "basic/interpreter.h"
+#include "basic/token_tables.h"
+
+namespace vontra {
+
+namespace {
+
+struct StatementRow {
+    std::string_view word;
+    VontraInterpreter::StatementHandler handler;
+};
+
+}  // namespace
+
+VontraInterpreter::StatementHandler VontraInterpreter::_statement_handler(std::string_view word) {
+    using VI = VontraInterpreter;
+    static constexpr std::array ROWS = {
+        StatementRow{"REM", &VI::_execute_nothing},
+        StatementRow{"PRINT", &VI::_execute_print_command},
+        StatementRow{"?", &VI::_execute_print_command},
+        StatementRow{"SAY", &VI::_execute_print_command},
+        StatementRow{"LPRINT", &VI::_execute_lprint_command},
+        // The constants were gathered when the program was loaded.
+        StatementRow{"DATA", &VI::_execute_nothing},
+    };
+    const auto row = std::find_if(ROWS.begin(), ROWS.end(), [&](const StatementRow& r) { return r.word == word; });
+    return row == ROWS.end() ? nullptr : row->handler;
+}
+
+bool VontraInterpreter::_handle_standard_command(TokenSpan tokens, const VontraBasicLine&, long long) {
+    if (tokens.empty()) return false;
+    const std::string* text = token_string(tokens.front());
+    const StatementHandler handler =
+        text ? _statement_handler(KeywordKey(*text).view()) : nullptr;
+    if (!handler)
+        throw ValueError(_f("Unknown command or syntax error: '%s'", to_upper(token_text(tokens.front()))));
+    (this->*handler)(tokens.subspan(1));
+    return false;
+}
+
+void VontraInterpreter::_execute_nothing(TokenSpan) {}
+
+}  // namespace vontra

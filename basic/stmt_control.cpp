@@ -1,0 +1,182 @@
+// Jumps and program control: GOTO, RETURN, ON ... GOTO/GOSUB, ON ERROR
+// GOTO, END, STOP, RUN inside a program, NEW and SYSTEM. A jump works by
+// setting current_line_idx (and, for RETURN, the statement to resume at).
+#include <chrono>
+
+#include "app/lang/format.h"
+#include "app/lang/lang.h"
+#include "basic/errors.h"
+#include "basic/interpreter.h"
+#include "basic/statement_words.h"
+
+namespace vontra {
+
+void VontraInterpreter::_push_gosub_record(GosubRecord record) {
+    if (return_stack.size() >= MAX_GOSUB_DEPTH) throw ValueError(_("GOSUB nested too deeply."));
+    return_stack.push_back(std::move(record));
+}
+
+bool VontraInterpreter::_wait_unless_stopped(Event& event) {
+    while (!event.wait_for(std::chrono::milliseconds(10)))
+        if (_stop_requested) return false;
+    return true;
+}
+
+bool VontraInterpreter::_handle_jump_command(TokenSpan tokens, const std::vector<long long>& sorted_line_numbers,
+                                             long long cmd_index) {
+    if (tokens.empty()) return false;
+    const KeywordKey word = word_of(tokens.front());
+    const TokenSpan args = tokens.subspan(1);
+
+    if (word == "GOTO") {
+        const long long target = to_integer(_eval_expr_from_tokens(args));
+        const auto index = _line_index_in(sorted_line_numbers, target);
+        if (!index) throw ValueError(_f("Line %s does not exist.", target));
+        current_line_idx = *index;
+        then_context.reset();
+        then_context_stack.clear();
+        return true;
+    }
+
+    if (word == "RETURN") {
+        if (return_stack.empty()) throw ValueError(_("RETURN without GOSUB."));
+        GosubRecord record = std::move(return_stack.back());
+        return_stack.pop_back();
+        // Loops the subroutine opened and left without NEXT end with it.
+        auto trim_for_records = [this](long long depth) {
+            while (static_cast<long long>(for_loop_stack.size()) > depth) for_loop_stack.pop_back();
+        };
+        if (auto* saved = std::get_if<GosubThenContext>(&record)) {
+            trim_for_records(saved->for_stack_depth);
+            then_context = std::move(saved->context);
+            const auto& line = then_context->original_line_obj;
+            const auto index = line && line->line_number ? _line_index_in(sorted_line_numbers, *line->line_number)
+                                                         : std::nullopt;
+            // The line that held the context may be gone (a rebuilt program):
+            // then the run goes on from where the subroutine was.
+            if (index) current_line_idx = *index;
+            return true;
+        }
+        const auto& position = std::get<GosubLinePosition>(record);
+        then_context.reset();
+        trim_for_records(position.for_stack_depth);
+        current_line_idx = position.prev_line_idx;
+        resume_from_cmd_index = position.next_cmd_idx;
+        return true;
+    }
+
+    if (word == "ON") {
+        if (tokens.size() >= 4 && word_of(tokens[1]) == "ERROR" && word_of(tokens[2]) == "GOTO") {
+            const long long target = to_integer(_eval_expr_from_tokens(tokens.subspan(3)));
+            if (!_line_index_in(sorted_line_numbers, target)) throw ValueError(_f("Line %s does not exist.", target));
+            on_error_goto_line = target;
+            return false;
+        }
+        size_t keyword = 1;
+        while (keyword < tokens.size() && word_of(tokens[keyword]) != "GOTO" && word_of(tokens[keyword]) != "GOSUB")
+            ++keyword;
+        if (keyword >= tokens.size()) throw ValueError(_("Invalid ON syntax: missing GOTO or GOSUB."));
+        const bool gosub = word_of(tokens[keyword]) == "GOSUB";
+        const long long selector = to_integer(_eval_expr_from_tokens(tokens.subspan(1, keyword - 1)));
+        // The targets are the numbers written after the keyword, in order.
+        const Token* target = nullptr;
+        long long count = 0;
+        for (size_t i = keyword + 1; i < tokens.size(); ++i)
+            if (is_number(tokens[i]) && ++count == selector) target = &tokens[i];
+        if (!target) return false;
+        std::optional<long long> index;
+        if (const auto* integer = std::get_if<long long>(target)) {
+            index = _line_index_in(sorted_line_numbers, *integer);
+        } else {
+            // A real target matches only a line number equal to it.
+            const double real = std::get<double>(*target);
+            if (real == static_cast<double>(static_cast<long long>(real)))
+                index = _line_index_in(sorted_line_numbers, static_cast<long long>(real));
+        }
+        if (!index)
+            throw ValueError(lang::format_message(
+                _("Line %(target_line_num)s for ON/%(jump_mode)s does not exist."),
+                lang::NamedArgs{{"target_line_num", token_text(*target)}, {"jump_mode", gosub ? "GOSUB" : "GOTO"}}));
+        if (gosub) {
+            const auto depth = static_cast<long long>(for_loop_stack.size());
+            if (cmd_index >= 0 || !then_context)
+                _push_gosub_record(GosubLinePosition{current_line_idx, cmd_index + 1, depth});
+            else
+                _push_gosub_record(GosubThenContext{*then_context, depth});
+        }
+        then_context.reset();
+        then_context_stack.clear();
+        current_line_idx = *index;
+        return true;
+    }
+
+    if (word == "END") {
+        termination_reason = TerminationReason::ENDED;
+        is_running = false;
+        current_line_idx = static_cast<long long>(sorted_line_numbers.size());
+        then_context.reset();
+        then_context_stack.clear();
+        cont_is_possible = false;
+        return true;
+    }
+
+    if (word == "STOP") {
+        stop();
+        // This is the interpreter's own thread: carry the request out now,
+        // so that the position the dispatcher records next stays for CONT.
+        _honour_stop_request();
+        cont_is_possible = true;
+        return true;
+    }
+
+    if (word == "NEW") {
+        if (clear_program_callback) clear_program_callback();
+        reset();
+        termination_reason = TerminationReason::NEW;
+        current_line_idx = LINE_INDEX_PAST_END;
+        return true;
+    }
+
+    if (word == "RUN") {
+        _soft_reset();
+        long long start = 0;
+        if (tokens.size() > 1) {
+            long long line_number = 0;
+            try {
+                line_number = to_integer(tokens[1]);
+            } catch (const BasicError&) {
+                cont_is_possible = false;
+                _output_text(_("Error: Invalid line number for RUN."));
+                return false;
+            }
+            const auto index = _line_index_in(sorted_line_numbers, line_number);
+            if (!index) {
+                cont_is_possible = false;
+                _output_text(_f("ERROR: Line %s does not exist.", line_number));
+                return false;
+            }
+            start = *index;
+        }
+        current_line_idx = start;
+        return true;
+    }
+
+    if (word == "SYSTEM") {
+        if (tts_queue) {
+            auto done = make_event();
+            // The farewell is the machine's own word and is not translated.
+            tts_queue->put(msg::SPEAK_BLOCKING{"Ahoj", pitch_period, done});
+            _wait_unless_stopped(*done);
+        }
+        termination_reason = TerminationReason::ENDED;
+        _is_running = false;
+        current_line_idx = LINE_INDEX_PAST_END;
+        if (quit_app_callback) quit_app_callback();
+        return true;
+    }
+
+    if (word == "NEXT") return _handle_next(args);
+    return false;
+}
+
+}  // namespace vontra

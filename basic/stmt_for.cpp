@@ -1,0 +1,189 @@
+// FOR loops and DEF FN. A loop lives as a FOR record on for_loop_stack;
+// NEXT steps the variable, tests the end and, while the loop goes on,
+// sends execution back to the statement after the FOR.
+#include <algorithm>
+
+#include "app/lang/format.h"
+#include "app/lang/lang.h"
+#include "basic/codepoints.h"
+#include "basic/errors.h"
+#include "basic/interpreter.h"
+#include "basic/statement_words.h"
+
+namespace vontra {
+
+namespace {
+
+// The tokens' texts joined without separators, blanks around removed.
+std::string joined_name(TokenSpan tokens) {
+    std::string name;
+    for (const Token& token : tokens) name += token_text(token);
+    return std::string(strip_space(name));
+}
+
+bool loop_goes_on(double value, double end, double step) { return step >= 0 ? value <= end : value >= end; }
+
+double loop_number(const Value& value) {
+    // A text is no loop bound; inside FOR's guarded block this becomes its
+    // syntax error.
+    if (!is_number(value)) throw ValueError("text in FOR");
+    return as_double(value);
+}
+
+bool only_letters(std::string_view text) {
+    if (text.empty()) return false;
+    for (size_t pos = 0; pos < text.size();)
+        if (!is_letter(next_code_point(text, pos))) return false;
+    return true;
+}
+
+bool is_function_name(std::string_view upper) {
+    if (upper.size() < 3 || upper.substr(0, 2) != "FN") return false;
+    return std::all_of(upper.begin() + 2, upper.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+}  // namespace
+
+void VontraInterpreter::_handle_for_loop(TokenSpan tokens, const VontraBasicLine& line_obj, long long cmd_index,
+                                         bool in_context) {
+    std::string name;
+    double start = 0, end = 0, step = 1.0;
+    try {
+        size_t equals = 0;
+        while (equals < tokens.size() && !token_is(tokens[equals], "=")) ++equals;
+        const auto to = find_word(tokens, "TO");
+        if (equals >= tokens.size() || !to) throw ValueError("no = or TO");
+        name = joined_name(tokens.subspan(1, equals > 0 ? equals - 1 : 0));
+        if (name.empty()) throw ValueError("no variable");
+        const TokenSpan start_expr = *to > equals ? tokens.subspan(equals + 1, *to - equals - 1) : TokenSpan();
+
+        TokenSpan end_expr = tokens.subspan(*to + 1);
+        if (const auto step_at = find_word(tokens, "STEP")) {
+            // A STEP expression that does not evaluate leaves the step at 1
+            // and the end expression running on to the end of the statement.
+            std::optional<Value> step_value;
+            try {
+                step_value = _eval_expr_from_tokens(tokens.subspan(*step_at + 1));
+            } catch (const ValueError&) {
+            }
+            if (step_value) {
+                step = loop_number(*step_value);
+                end_expr = *step_at > *to ? tokens.subspan(*to + 1, *step_at - *to - 1) : TokenSpan();
+            }
+        }
+        start = loop_number(_eval_expr_from_tokens(start_expr));
+        end = loop_number(_eval_expr_from_tokens(end_expr));
+    } catch (const ValueError&) {
+        throw ValueError(_("Invalid syntax in FOR statement."));
+    } catch (const IndexError&) {
+        throw ValueError(_("Invalid syntax in FOR statement."));
+    }
+
+    const std::string key = normalize_var_name(std::string_view(name));
+    // A FOR of a variable whose loop is still open in this subroutine level
+    // starts that loop afresh: its record (and those of loops inside it) go,
+    // so a program that jumps back to its FOR does not pile up records.
+    const size_t frame_start = return_stack.empty() ? 0
+                                                    : static_cast<size_t>(std::visit(
+                                                          [](const auto& r) { return r.for_stack_depth; },
+                                                          return_stack.back()));
+    for (size_t i = for_loop_stack.size(); i > frame_start && i > 0; --i) {
+        if (normalize_var_name(std::string_view(for_loop_stack[i - 1].variable_name)) == key) {
+            for_loop_stack.erase(for_loop_stack.begin() + static_cast<std::ptrdiff_t>(i - 1), for_loop_stack.end());
+            break;
+        }
+    }
+    if (for_loop_stack.size() >= MAX_FOR_DEPTH) throw ValueError(_("FOR loops nested too deeply."));
+
+    scalar_vars[key] = start;
+    ForRecord record;
+    record.variable_name = name;
+    record.loop_start_line_idx = current_line_idx;
+    record.for_line_number = line_obj.line_number;
+    record.cmd_part_index = cmd_index;
+    record.end_value = end;
+    record.step_value = step;
+    record.skip_loop = !loop_goes_on(start, end, step);
+    record.in_context = in_context;
+    for_loop_stack.push_back(std::move(record));
+}
+
+bool VontraInterpreter::_handle_next(TokenSpan args) {
+    if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
+    // The names between commas; a bare NEXT names the innermost loop.
+    size_t piece_start = 0;
+    for (size_t i = 0; i <= args.size(); ++i) {
+        if (i < args.size() && !token_is(args[i], ",")) continue;
+        const std::string name = joined_name(args.subspan(piece_start, i - piece_start));
+        piece_start = i + 1;
+
+        if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
+        if (!name.empty()) {
+            const std::string key = normalize_var_name(std::string_view(name));
+            if (key != normalize_var_name(std::string_view(for_loop_stack.back().variable_name))) {
+                // NEXT of an outer loop ends the loops inside it.
+                auto it = std::find_if(for_loop_stack.rbegin(), for_loop_stack.rend(), [&](const ForRecord& r) {
+                    return normalize_var_name(std::string_view(r.variable_name)) == key;
+                });
+                if (it == for_loop_stack.rend())
+                    throw ValueError(lang::format_message(
+                        _("Variable mismatch in FOR-NEXT: expected NEXT %(expected)s, found NEXT %(found)s"),
+                        lang::NamedArgs{{"expected", for_loop_stack.back().variable_name}, {"found", name}}));
+                for_loop_stack.erase(it.base(), for_loop_stack.end());
+            }
+        }
+        const ForRecord& record = for_loop_stack.back();
+        if (record.skip_loop) {
+            for_loop_stack.pop_back();
+            continue;
+        }
+        const std::string key = normalize_var_name(std::string_view(record.variable_name));
+        auto var = scalar_vars.find(key);
+        double value = 0.0;
+        if (var != scalar_vars.end()) {
+            if (!is_number(var->second)) throw TypeError(_f("Type mismatch for operator %s.", "+"));
+            value = as_double(var->second);
+        }
+        value += record.step_value;
+        scalar_vars[key] = value;
+        if (!loop_goes_on(value, record.end_value, record.step_value)) {
+            for_loop_stack.pop_back();
+            continue;
+        }
+        if (record.in_context && then_context) {
+            then_context = ThenContext{then_context->commands_in_then, record.cmd_part_index.value_or(0) + 1,
+                                       then_context->original_line_obj, then_context->owner};
+        } else {
+            current_line_idx = record.loop_start_line_idx;
+            last_jump_from_next = true;
+            then_context.reset();
+            then_context_stack.clear();
+        }
+        return true;
+    }
+    return false;
+}
+
+void VontraInterpreter::_handle_def_fn(TokenSpan tokens) {
+    TokenList def(tokens.begin(), tokens.end());
+    if (def.size() >= 2 && word_of(def[0]) == "FN") {
+        const std::string* second = token_string(def[1]);
+        if (second && only_letters(*second)) {
+            def[0] = "FN" + *second;
+            def.erase(def.begin() + 1);
+        }
+    }
+    if (def.size() < 5 || !token_is(def[1], "(") || !token_is(def[3], ")") || !token_is(def[4], "="))
+        throw ValueError(_("Invalid DEF FN syntax. Expected: DEF FN name(arg) = expression"));
+    const std::string name = to_upper(token_text(def[0]));
+    if (!is_function_name(name))
+        throw ValueError(_f("Invalid function name '%s'. Must be 'FN' followed by one or more letters.", name));
+    const std::string parameter = token_text(def[2]);
+    if (!only_letters(parameter) || count_code_points(parameter) > 2)
+        throw ValueError(_f("Invalid formal parameter name '%s'.", parameter));
+    if (def.size() == 5) throw ValueError(_("Missing expression in function definition."));
+    user_functions[normalize_fn_name(name)] =
+        UserFunction{normalize_var_name(std::string_view(parameter)), TokenList(def.begin() + 5, def.end())};
+}
+
+}  // namespace vontra

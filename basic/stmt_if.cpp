@@ -1,0 +1,147 @@
+// IF/THEN/ELSE and the THEN context: an IF either jumps to a line or opens
+// a context with the statements it chose, which the run loop then runs one
+// per step before it goes on with the next line.
+#include <algorithm>
+
+#include "app/lang/lang.h"
+#include "basic/errors.h"
+#include "basic/interpreter.h"
+#include "basic/statement_words.h"
+
+namespace vontra {
+
+namespace {
+
+// The statements of a chosen part, split once per prepared line.
+std::shared_ptr<const PreparedLine::Statements> chosen_statements(const PreparedLine& line, TokenSpan chosen) {
+    for (const PreparedLine::ChosenPart& part : line.chosen_parts)
+        if (part.first == chosen.data() && part.size == chosen.size()) return part.statements;
+    auto statements = std::make_shared<const PreparedLine::Statements>(
+        VontraInterpreter::_split_line_into_commands(chosen));
+    line.chosen_parts.push_back({chosen.data(), chosen.size(), statements});
+    return statements;
+}
+
+}  // namespace
+
+std::optional<size_t> VontraInterpreter::_find_own_else_index(TokenSpan tokens) {
+    int depth = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const KeywordKey word = word_of(tokens[i]);
+        if (word == "IF") {
+            ++depth;
+        } else if (word == "ELSE") {
+            if (depth == 0) return i;
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
+bool VontraInterpreter::_execute_if_statement(TokenSpan if_tokens, const std::shared_ptr<const PreparedLine>& line,
+                                              const std::vector<long long>& sorted_line_numbers, long long) {
+    const auto then_index = find_word(if_tokens, "THEN");
+    if (!then_index) throw ValueError(_("Invalid IF syntax: missing 'THEN' keyword."));
+    const TokenSpan condition = if_tokens.subspan(1, *then_index - 1);
+    const TokenSpan action = if_tokens.subspan(*then_index + 1);
+
+    TokenSpan chosen;
+    if (eval_bool(condition)) {
+        // The THEN part ends at this IF's own ELSE; the ELSEs of IFs nested
+        // in it belong to them.
+        const auto own_else = _find_own_else_index(action);
+        chosen = action.first(own_else.value_or(action.size()));
+    } else {
+        // The ELSE part follows this IF's own ELSE and ends at the next ELSE
+        // that belongs to no IF inside it.
+        const auto own_else = _find_own_else_index(action);
+        if (own_else) {
+            const TokenSpan tail = action.subspan(*own_else + 1);
+            chosen = tail.first(_find_own_else_index(tail).value_or(tail.size()));
+        }
+    }
+    if (chosen.empty()) return false;
+
+    if (is_number(chosen.front())) {
+        // A line number: a jump. Whatever follows it is ignored.
+        const long long target = to_integer(chosen.front());
+        const auto index = _line_index_in(sorted_line_numbers, target);
+        if (!index) throw ValueError(_f("Target line %s does not exist.", target));
+        current_line_idx = *index;
+        then_context.reset();
+        then_context_stack.clear();
+        return true;
+    }
+
+    auto statements = chosen_statements(*line, chosen);
+    if (statements->empty()) return false;
+    if (then_context) then_context_stack.push_back(std::move(*then_context));
+    then_context = ThenContext{std::move(statements), 0, line->line, line};
+    return true;
+}
+
+bool VontraInterpreter::_execute_next_then_command(const std::vector<long long>& sorted_line_numbers) {
+    if (!then_context) return false;
+    if (then_context->current_cmd_idx >= static_cast<long long>(then_context->commands_in_then->size())) {
+        if (then_context_stack.empty()) {
+            then_context.reset();
+        } else {
+            then_context = std::move(then_context_stack.back());
+            then_context_stack.pop_back();
+        }
+        return false;
+    }
+
+    // The statements stay alive here whatever the statement does to the context.
+    const auto commands = then_context->commands_in_then;
+    const auto line = then_context->owner;
+    const long long index = then_context->current_cmd_idx;
+    then_context = ThenContext{commands, index + 1, then_context->original_line_obj, line};
+
+    const TokenList& statement = (*commands)[static_cast<size_t>(index)];
+    const TokenSpan args = statement.empty() ? TokenSpan() : TokenSpan(statement).subspan(1);
+    const KeywordKey word = statement.empty() ? KeywordKey("") : word_of(statement.front());
+
+    if (word == "IF") return _execute_if_statement(statement, line, sorted_line_numbers, -1) && !then_context;
+    if (word == "FOR") {
+        _handle_for_loop(statement, *line->line, index, true);
+        return false;
+    }
+    if (word == "GOSUB") {
+        const long long target = to_integer(_eval_expr_from_tokens(args));
+        const auto target_index = _line_index_in(sorted_line_numbers, target);
+        if (!target_index) throw ValueError(_f("Line %s for GOSUB does not exist.", target));
+        _push_gosub_record(GosubThenContext{*then_context, static_cast<long long>(for_loop_stack.size())});
+        then_context.reset();
+        current_line_idx = *target_index;
+        return true;
+    }
+    if (word == "STOP") {
+        // CONT goes on after the STOP, inside this context: keep it.
+        auto context = then_context;
+        auto outer = then_context_stack;
+        const bool jumped = _handle_jump_command(statement, sorted_line_numbers, -1);
+        then_context = std::move(context);
+        then_context_stack = std::move(outer);
+        return jumped;
+    }
+    if (word == "GOTO" || word == "RETURN" || word == "END" || word == "ON" || word == "NEXT" || word == "NEW" ||
+        word == "RUN" || word == "SYSTEM")
+        return _handle_jump_command(statement, sorted_line_numbers, -1);
+    if (word == "LET") {
+        _handle_assignment(args);
+        return false;
+    }
+    if (word == "DEF") {
+        _handle_def_fn(args);
+        return false;
+    }
+    if (!COMMAND_KEYWORDS.contains(word.view()) && holds_equals_sign(statement)) {
+        _handle_assignment(statement);
+        return false;
+    }
+    _handle_standard_command(statement, *line->line, -1);
+    return false;
+}
+
+}  // namespace vontra

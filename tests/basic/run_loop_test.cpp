@@ -1,0 +1,159 @@
+// The run loop: how runs end and report their end, errors and ON ERROR,
+// the power-off request, pausing, and pacing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "basic/interpreter.h"
+#include "basic/run_pacing.h"
+#include "tests/basic/program_runner.h"
+
+using vontra::RunPacer;
+using vontra::TerminationReason;
+using vontra::VontraInterpreter;
+using vontra::testing::ProgramRunner;
+
+namespace {
+
+TEST(RunLoop, EndsWithItsReasonAndReportsStartAndEndOnce) {
+    struct Case {
+        const char* program;
+        const char* console;
+        const char* reason;
+        bool cont_possible;
+    } cases[] = {
+        {"10 PRINT 1\n20 PRINT 2", " 1\n 2\n", "ended", false},
+        {"10 PRINT 1\n20 END\n30 PRINT 3", " 1\n", "ended", false},
+        {"10 PRINT 1:STOP:PRINT 2", " 1\n", "interrupted", true},
+        {"10 PRINT 1\n20 NEW\n30 PRINT 3", " 1\n", "new", false},
+        {"10 PRINT 1/0", "ERROR on line 10: Division by zero.\n", "error", false},
+        {"10 IF 1 THEN PRINT 1/0", "ERROR on line 10: Division by zero.\n", "error", false},
+        {"10 X", "ERROR on line 10: Unknown command or syntax error: 'X'\n", "error", false},
+        {"10 ON ERROR GOTO 100\n20 PRINT 1/0\n30 PRINT 3\n100 PRINT \"HANDLED\"", "HANDLED\n", "ended", false},
+        // An error inside the handler goes to the handler again.
+        {"10 ON ERROR GOTO 100\n20 PRINT 1/0\n100 N=N+1: IF N<3 THEN PRINT N/0 ELSE PRINT N", " 3\n", "ended",
+         false},
+    };
+    for (const Case& c : cases) {
+        ProgramRunner runner;
+        runner.run(c.program);
+        EXPECT_EQ(runner.console(), c.console) << c.program;
+        const auto states = runner.front_end.running_states();
+        ASSERT_EQ(states.size(), 2u) << c.program;
+        EXPECT_TRUE(states[0].is_running);
+        EXPECT_FALSE(states[1].is_running);
+        EXPECT_EQ(states[1].reason, std::optional<std::string>(c.reason)) << c.program;
+        EXPECT_EQ(runner.interpreter->cont_is_possible, c.cont_possible) << c.program;
+        EXPECT_FALSE(runner.interpreter->_is_running);
+    }
+}
+
+TEST(RunLoop, ARunThatCannotStartStillReportsItsEnd) {
+    // An empty program, and a start index past the last line.
+    ProgramRunner empty;
+    empty.run("");
+    EXPECT_EQ(empty.console(), "");
+    EXPECT_EQ(empty.ends_reported(), 1);
+    EXPECT_EQ(empty.end_reason(), "ended");
+
+    ProgramRunner past_end;
+    past_end.load("10 PRINT 1");
+    past_end.interpreter->current_line_idx = 5;
+    past_end.start();
+    EXPECT_EQ(past_end.console(), "Error: Target line does not exist.\n");
+    EXPECT_EQ(past_end.ends_reported(), 1);
+    EXPECT_EQ(past_end.end_reason(), "error");
+
+    // Without the front end's running flag the run starts and ends at once.
+    ProgramRunner not_flagged;
+    not_flagged.load("10 PRINT 1");
+    not_flagged.interpreter->current_line_idx = 5;
+    not_flagged.interpreter->_run_execution_loop();
+    EXPECT_EQ(not_flagged.console(), "");
+    EXPECT_EQ(not_flagged.front_end.running_states().size(), 2u);
+    EXPECT_EQ(not_flagged.end_reason(), "ended");
+}
+
+TEST(RunLoop, APowerOffRequestEndsTheRunAndClosesTheApplication) {
+    ProgramRunner runner;
+    runner.run("10 PRINT 1\n20 A=INP(184)\n30 PRINT 3");
+    EXPECT_EQ(runner.console(), " 1\n");
+    EXPECT_EQ(runner.end_reason(), "ended");
+    EXPECT_EQ(runner.front_end.calls("quit_app"), 1);
+}
+
+TEST(RunLoop, FollowsTheProgramWhenAStatementRebuildsItDuringTheRun) {
+    // The output callback stands for a statement that replaces the program
+    // while it runs (a POKE into the program image does that): the run goes
+    // on with the new line list and reports its end once.
+    ProgramRunner runner;
+    auto& interpreter = *runner.interpreter;
+    std::string console;
+    interpreter.output_callback = [&](const std::string& text, bool, int, std::optional<int>, std::optional<int>) {
+        console += text + "\n";
+        if (text == "A")
+            interpreter.load_program(vontra::text_to_lines("10 PRINT \"A\"\n15 PRINT \"NEW\"\n30 PRINT \"C\""));
+        if (text == "NEW") interpreter.load_program(vontra::text_to_lines("10 PRINT \"A\""));
+    };
+    runner.run("10 PRINT \"A\"\n20 PRINT \"B\"\n30 PRINT \"C\"");
+    EXPECT_EQ(console, "A\nNEW\n");
+    EXPECT_EQ(runner.ends_reported(), 1);
+    EXPECT_EQ(runner.end_reason(), "ended");
+}
+
+TEST(RunLoop, PauseHoldsTheRunBetweenChunksAndStopEndsIt) {
+    ProgramRunner runner;
+    auto& interpreter = *runner.interpreter;
+    runner.load("10 N=N+1\n20 GOTO 10");
+    runner.front_end.pause_event->clear();
+    std::thread run([&] { runner.start(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(interpreter._is_running);
+    EXPECT_EQ(interpreter.scalar_vars.count("N"), 0u);  // not a single step yet
+    interpreter.stop();
+    run.join();
+    EXPECT_EQ(runner.end_reason(), "interrupted");
+    EXPECT_TRUE(interpreter.cont_is_possible);
+}
+
+TEST(RunLoop, PacedRunsTakeAtLeastTheirShareOfTime) {
+    // 1,000 turns of a two-line loop are 2,000 steps: at least 50 ms.
+    ProgramRunner runner;
+    runner.interpreter->run_pacer.enabled = true;
+    const auto begin = std::chrono::steady_clock::now();
+    runner.run("10 I=I+1\n20 IF I<1000 THEN 10");
+    const auto elapsed = std::chrono::steady_clock::now() - begin;
+    EXPECT_EQ(runner.end_reason(), "ended");
+    EXPECT_GE(elapsed, std::chrono::milliseconds(49));
+}
+
+TEST(RunPacer, KeepsTheAverageRateExactWithFewSleepsAndForgivesLongStalls) {
+    using Clock = RunPacer::Clock;
+    Clock::time_point now{};
+    int sleeps = 0;
+    RunPacer pacer;
+    pacer.now = [&] { return now; };
+    pacer.sleep_until = [&](Clock::time_point t) {
+        ++sleeps;
+        now = t + std::chrono::microseconds(70);  // sleeps wake a little late
+    };
+    pacer.begin();
+    const Clock::time_point start = now;
+    for (int chunk = 0; chunk < 8000; ++chunk) {  // 40,000 steps of no cost
+        pacer.after_chunk();
+    }
+    const auto elapsed = now - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(999));
+    EXPECT_LE(elapsed, std::chrono::milliseconds(1001));
+    EXPECT_LE(sleeps, 1000);
+    EXPECT_GE(sleeps, 800);
+
+    // A chunk that stalled (it printed) is not made up by running faster.
+    now += std::chrono::milliseconds(500);
+    const Clock::time_point after_stall = now;
+    for (int chunk = 0; chunk < 80; ++chunk) pacer.after_chunk();
+    EXPECT_GE(now - after_stall, std::chrono::milliseconds(8));
+}
+
+}  // namespace
