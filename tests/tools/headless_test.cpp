@@ -42,6 +42,10 @@ TEST(Headless, RunsTypedProgramsAndCommandsToTheirEnd) {
         {"10 PRINT 1\n20 PRINT 2\nGOTO 20\nRUN 30\nRUN\n", " 2\nERROR: Line 30 does not exist.\n 1\n 2\n",
          "RUN END: ended\nRUN END: error\nRUN END: ended\n"},
         {"RUN\n", "Program is empty.\n", ""},
+        {"10 ON ERROR GOTO 90\n20 FOR I=1 TO 3:ON I GOSUB 100,200:NEXT I\n30 PRINT 1/0\n90 PRINT \"CAUGHT\":END\n"
+         "100 FOR J=1 TO 2:PRINT \"A\";J;:NEXT J:PRINT:RETURN\n200 IF I=2 THEN PRINT \"B\" ELSE PRINT \"C\"\n"
+         "210 RETURN\nRUN\n",
+         "A 1A 2\nB\nCAUGHT\n", "RUN END: ended\n"},
         {"10 LPRINT \"A\";1\nRUN\n", "", "LPRINT: A 1\nRUN END: ended\n"},
         // The farewell is spoken, then the program closes: nothing after it runs.
         {"10 PRINT 1:SYSTEM\nRUN\nPRINT 2\n", " 1\n", "SPEAK_BLOCKING pitch=56 text=Ahoj\nRUN END: ended\n"},
