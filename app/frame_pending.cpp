@@ -8,8 +8,9 @@
 
 namespace vontra {
 
-// The console's positioned writing replaces this.
-void MyFrame::insert_text_at_position(const std::string& text, int, int) { simple_append(text); }
+// The virtual screen replaces these.
+void MyFrame::sync_virtual_screen_from_output() {}
+void MyFrame::_report_cursor_position() {}
 
 // LPRINT printing replaces this; until then the buffer keeps its text.
 void MyFrame::_flush_lprint_buffer() {}
@@ -19,15 +20,6 @@ void MyFrame::update_menu_state() {}
 
 // The program text hand-over replaces this.
 void MyFrame::_sync_program_from_editor() {}
-
-// The interactive prompt replaces this; meanwhile the input line is made
-// ready for the next command.
-void MyFrame::_prepare_gui_for_conversational_input(bool) {
-    input_field->Clear();
-    if (!interpreter_is_running) input_field->SetFocus();
-    inline_input_active = false;
-    line_edit_mode = false;
-}
 
 // The editor's spoken position replaces this; meanwhile the caret's line
 // (as displayed) is spoken, "Blank" when it is empty.

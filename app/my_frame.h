@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -36,6 +37,7 @@
 #include "basic/messages.h"
 #include "basic/shared_value.h"
 #include "basic/sync.h"
+#include "console/interactive_state.h"
 #include "input/braille_input_handler.h"
 #include "platform/speech_engine.h"
 #include "speech/program_output.h"
@@ -106,16 +108,20 @@ public:
     std::shared_ptr<TtsQueue> tts_queue;
     // Set: a run may go on; cleared: the run waits before its next chunk.
     EventPtr pause_event;
+    // The state of the input line and of the run in progress that the GUI
+    // thread, the command loop, INPUT and the run threads share; the members
+    // below that bear its names refer into it.
+    std::shared_ptr<InteractiveState> interactive_state = std::make_shared<InteractiveState>();
     // A typed line waits in input_result (or a pending input is abandoned).
-    EventPtr input_event;
+    EventPtr& input_event = interactive_state->input_event;
     // The start screen is finished; the command loop waits for it once.
     EventPtr startup_done_event;
     // Ends the speech worker; also ends waits for speech on close.
     EventPtr tts_thread_stop_event;
     // Cut what sounds now, speech and sound alike.
     EventPtr tts_interrupt_event = make_event();
-    // The last line typed in the input line.
-    Shared<std::optional<std::string>> input_result;
+    // The last line typed in the input line (for INPUT).
+    Shared<std::optional<std::string>>& input_result = interactive_state->input_result;
     // Guards last_key_pressed.
     std::mutex key_buffer_lock;
     // Guards lprint_buffer.
@@ -165,19 +171,19 @@ public:
     // "conversational" (the interactive mode) or "editor".
     Shared<std::string> active_mode{std::string("conversational")};
     Shared<std::string> _mode_before_run{std::string("conversational")};
-    std::atomic<bool> conversational_input_aborted{false};
+    std::atomic<bool>& conversational_input_aborted = interactive_state->conversational_input_aborted;
     // "voice" (characters), "sound" or "slova" (words); read by the sound
     // worker. Not stored in the settings.
     Shared<std::string> key_echo_mode{std::string("voice")};
     // "classic", "braille" or "automatic". Not stored in the settings.
     Shared<std::string> keyboard_mode{std::string("classic")};
-    std::atomic<bool> interpreter_is_running{false};
+    std::atomic<bool>& interpreter_is_running = interactive_state->interpreter_is_running;
     std::atomic<bool> close_after_stop{false};
     std::atomic<bool> program_is_paused_by_user{false};
-    std::atomic<bool> inline_input_active{false};
-    std::atomic<bool> line_edit_mode{false};
+    std::atomic<bool>& inline_input_active = interactive_state->inline_input_active;
+    std::atomic<bool>& line_edit_mode = interactive_state->line_edit_mode;
     // Spoken by the command loop before it runs the next typed command.
-    Shared<std::optional<std::string>> _conversational_pre_announce;
+    Shared<std::optional<std::string>>& _conversational_pre_announce = interactive_state->_conversational_pre_announce;
     // LPRINT output not yet printed, under lprint_lock.
     std::string lprint_buffer;
 
@@ -246,7 +252,7 @@ public:
     wxDialog* _startup_modal_dlg = nullptr;
     bool _startup_dialog_closed_for_update = false;
     std::optional<std::pair<std::string, std::string>> _pending_update_args;  // version, installer address
-    std::atomic<bool> suppress_startup_ready{false};
+    std::atomic<bool>& suppress_startup_ready = interactive_state->suppress_startup_ready;
     std::atomic<bool> _first_run_dialog_active{false};
     std::atomic<bool> _post_update_speech_guard{false};
 
@@ -300,7 +306,42 @@ public:
     // so no click, and the console on standard error).
     int _current_pitch_period() const;                   // the interpreter's pitch_period
     std::optional<long> _editor_insertion_point() const;  // GUI thread: the editor's caret
-    void simple_append(const std::string& text);          // GUI thread: text into the console
+
+    // ---- Console (console/frame_console.cpp) ----
+    // GUI thread: appends to output_text, wrapping at 80 characters and
+    // keeping the last 24 lines; an empty text does nothing.
+    void simple_append(const std::string& text);
+    // GUI thread: writes over the console from a 0-based row and column
+    // (output after CURSOR); re-syncs the virtual screen while it is open.
+    void insert_text_at_position(const std::string& text, int row, int col);
+    // Any thread (ERASE, the program loaders): empties the console on the
+    // GUI thread. A request made while one is pending is joined to it only
+    // when nothing else was posted to the GUI thread in between.
+    void _erase_output();
+    std::atomic<bool> _erase_pending{false};
+    // The number of the post that carries the pending clearing.
+    std::atomic<std::uint64_t> _erase_post_number{0};
+
+    // ---- Interactive mode and the command loop (console/frame_command_loop.cpp) ----
+    // The prompt step: "Ready" shown and spoken (unless `announce_ready` is
+    // false or suppress_startup_ready takes it away once), the input line
+    // cleared and, when no run is in progress, focused. GUI thread.
+    void _prepare_gui_for_conversational_input(bool announce_ready = true);
+    // Back to the interactive mode: menus, the prompt step, then "Interactive
+    // mode" when `speak` is true. GUI thread.
+    void _reset_to_conversational_mode(bool speak_mode = true);
+    // EDIT: speaks the line and puts it into the input line for editing.
+    // The command loop's thread.
+    void _prepare_gui_for_line_edit(const std::string& line_text);
+    // Program menu: "List program" (F2), "Continue" (F4), "Disk directory"
+    // (Shift+F4) type their command for the user. GUI thread.
+    void on_program_list(wxCommandEvent& event);
+    void on_program_cont(wxCommandEvent& event);
+    void on_program_dir(wxCommandEvent& event);
+    // Enter in the input line: the key click, then the trimmed line goes to
+    // INPUT, to the command loop (echoed in the console), or, in line-edit
+    // mode, to the command loop as the edited line. GUI thread.
+    void _hand_over_input_line();
 
     // ---- Modes, application menu, help and About (app/frame_modes.cpp) ----
     // The Window menu's mode items: switches to "conversational" or "editor";
@@ -323,17 +364,16 @@ public:
 
     // ---- Not built yet (app/frame_pending.cpp): each later piece of work
     // moves its method out of that file into its own and fills it. ----
-    // Console: writes text over the console at a 0-based row and column.
-    void insert_text_at_position(const std::string& text, int row, int col);
+    // Virtual screen: rebuilds its copy of the console. GUI thread.
+    void sync_virtual_screen_from_output();
+    // Virtual screen: speaks the review cursor's position. GUI thread.
+    void _report_cursor_position();
     // LPRINT: prints what lprint_buffer holds. Any thread.
     void _flush_lprint_buffer();
     // Menus: re-checks the radio items and enables the items that apply now.
     void update_menu_state();
     // Program text: the editor's program loaded into the interpreter.
     void _sync_program_from_editor();
-    // Console: the interactive prompt ("Ready" when `announce_ready`), the
-    // input line cleared and focused.
-    void _prepare_gui_for_conversational_input(bool announce_ready = true);
     // Editor: speaks the line that holds the caret.
     void _announce_editor_current_line();
     // The spoken application menu and the spoken help browser, each run

@@ -1,0 +1,118 @@
+// The interactive mode of the main window: the prompt step, line editing
+// after EDIT, the Program menu commands that type a command, and the
+// hand-over of a line typed in the input line.
+#include <wx/textctrl.h>
+
+#include "app/lang/lang.h"
+#include "app/my_frame.h"
+#include "basic/codepoints.h"
+#include "speech/cue_sounds.h"
+
+namespace vontra {
+
+void MyFrame::_prepare_gui_for_conversational_input(bool announce_ready) {
+    if (suppress_startup_ready.exchange(false)) announce_ready = false;
+    if (announce_ready) {
+        simple_append(_("Ready") + "\n");
+        speak(_("Ready"));
+    }
+    if (input_field) {
+        input_field->Clear();
+        if (!interpreter_is_running) input_field->SetFocus();
+    }
+    // While a run is in progress the input line may be its INPUT's; the
+    // end of the run gives it back.
+    if (!interpreter_is_running) {
+        inline_input_active = false;
+        line_edit_mode = false;
+    }
+    interactive_state->command_lines.wake();
+}
+
+void MyFrame::_reset_to_conversational_mode(bool speak_mode) {
+    active_mode = std::string("conversational");
+    update_menu_state();
+    _prepare_gui_for_conversational_input();
+    if (speak_mode) speak(_("Interactive mode"));
+}
+
+void MyFrame::_prepare_gui_for_line_edit(const std::string& line_text) {
+    speak(line_text);
+    post_to_gui([this, line_text] {
+        if (!input_field) return;
+        input_field->SetValue(wxString::FromUTF8(line_text));
+        input_field->SetInsertionPointEnd();
+        input_field->SetFocus();
+    });
+    inline_input_active = true;
+    line_edit_mode = true;
+}
+
+namespace {
+
+// A menu command types its command for the user: the echo, what is spoken
+// before it runs, and the line for the command loop.
+void type_command_for_user(MyFrame& frame, const std::string& command, const std::string& pre_announcement) {
+    frame.simple_append(command + "\n");
+    frame._conversational_pre_announce = pre_announcement;
+    frame.interactive_state->command_lines.push(command);
+}
+
+}  // namespace
+
+void MyFrame::on_program_list(wxCommandEvent&) {
+    if (virtual_screen_active) {
+        _report_cursor_position();
+        return;
+    }
+    if (interpreter_is_running || active_mode.load() != "conversational") return;
+    type_command_for_user(*this, "LIST", _("Listing"));
+}
+
+void MyFrame::on_program_cont(wxCommandEvent&) {
+    if (interpreter_is_running || virtual_screen_active) return;
+    type_command_for_user(*this, "CONT", _("Resuming"));
+}
+
+void MyFrame::on_program_dir(wxCommandEvent&) {
+    if (interpreter_is_running || virtual_screen_active || active_mode.load() != "conversational") return;
+    type_command_for_user(*this, "DIR", _("Disk directory"));
+}
+
+void MyFrame::_hand_over_input_line() {
+    play_key_click(*sound_queue);
+    if (!input_field) return;
+    const std::string line(strip_space(input_field->GetValue().utf8_string()));
+
+    if (line_edit_mode) {
+        // The edited line runs on the command loop's thread like a typed
+        // command, so an edited INPUT or a long PRINT does not hold the
+        // window; the loop flushes LPRINT output and restores the prompt.
+        line_edit_mode = false;
+        inline_input_active = false;
+        interactive_state->command_lines.push(line);
+        return;
+    }
+    if (inline_input_active) {
+        input_result = line;
+        post_to_gui([this, line] { simple_append(line + "\n"); });
+        input_event->set();
+        post_to_gui([this] {
+            if (input_field) input_field->Clear();
+        });
+        return;
+    }
+    if (interpreter_is_running) {
+        // A run holds the window and no INPUT waits: the line is not taken,
+        // and the user hears so; it stays in the input line.
+        _play_invalid_key_sound(*sound_queue);
+        return;
+    }
+    post_to_gui([this, line] { simple_append(line + "\n"); });
+    interactive_state->command_lines.push(line);
+    post_to_gui([this] {
+        if (input_field) input_field->Clear();
+    });
+}
+
+}  // namespace vontra
