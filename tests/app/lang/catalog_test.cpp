@@ -78,7 +78,9 @@ std::string decode_c_string(const std::string& s) {
 }
 
 // Every message id of the sources, extracted by xgettext (which knows C++
-// literals, concatenation and comments).
+// literals, concatenation and comments). The header entry stays in its
+// output: without it xgettext writes ASCII and loses the non-ASCII
+// characters of an id (an en dash); its empty id is skipped below.
 std::vector<MessageId> extract_message_ids(std::string& error) {
     const fs::path root = VONTRA_SOURCE_DIR;
     vontra::testing::TempDir tmp;
@@ -95,7 +97,7 @@ std::vector<MessageId> extract_message_ids(std::string& error) {
     }
     list.close();
     const std::string command = "cd '" + root.string() + "' && xgettext --from-code=UTF-8 --language=C++ " +
-                                "--keyword=_ --keyword=_f --keyword=N_ --omit-header --sort-output " +
+                                "--keyword=_ --keyword=_f --keyword=N_ --sort-output " +
                                 "-f '" + tmp.file("files") + "' -o '" + tmp.file("ids.pot") + "' 2>'" +
                                 tmp.file("err") + "'";
     if (std::system(command.c_str()) != 0) {
