@@ -263,6 +263,38 @@ public:
     // local_clock's date and time.
     std::tm context_local_time() override;
 
+    // --- Machine statements (stmt_machine.cpp) ---
+    // Each gets the tokens after its statement word.
+    void _execute_off_command(TokenSpan args);
+    void _execute_cursor_command(TokenSpan args);
+    void _execute_poke_command(TokenSpan args);
+    void _execute_out_command(TokenSpan args);
+    void _execute_clear_command(TokenSpan args);
+    void _execute_pitch_command(TokenSpan args);
+    void _execute_randomize_command(TokenSpan args);
+    void _execute_erase_command(TokenSpan args);
+    void _execute_mode_command(TokenSpan args);
+    // KEY$ as a statement: takes the pending key and drops it.
+    void _execute_key_command(TokenSpan args);
+
+    // --- Sound statements (stmt_sound.cpp) ---
+    // Each queues its request and waits until the sound worker has finished
+    // it (or the run is stopped); parameter errors are printed, not raised.
+    void _execute_click_command(TokenSpan args);
+    void _execute_beep_command(TokenSpan args);
+    void _execute_sound_command(TokenSpan args);
+
+    // --- DATA, READ, RESTORE, INPUT and DIM (stmt_data.cpp) ---
+    void _execute_restore_command(TokenSpan args);
+    void _execute_read_command(TokenSpan args);
+    void _execute_input_command(TokenSpan args);
+    void _execute_dim_command(TokenSpan args);
+    // The array named `name` (variable key `key`); one used before DIM is
+    // created with the bound 10 in each of `dimensions` dimensions.
+    BasicArray& _auto_dimensioned_array(const std::string& name, const std::string& key, size_t dimensions);
+    // Index expressions split at top-level commas, each converted to an integer.
+    std::vector<long long> _eval_indices(TokenSpan index_tokens);
+
     // --- Program and position ---
     // The stored program by line number. Written only by the interpreter's
     // thread, under program_lines_lock; other threads read a snapshot.

@@ -31,8 +31,25 @@ VontraInterpreter::StatementHandler VontraInterpreter::_statement_handler(std::s
         StatementRow{"?", &VI::_execute_print_command},
         StatementRow{"SAY", &VI::_execute_print_command},
         StatementRow{"LPRINT", &VI::_execute_lprint_command},
+        StatementRow{"OFF", &VI::_execute_off_command},
+        StatementRow{"CURSOR", &VI::_execute_cursor_command},
+        StatementRow{"POKE", &VI::_execute_poke_command},
+        StatementRow{"OUT", &VI::_execute_out_command},
         // The constants were gathered when the program was loaded.
         StatementRow{"DATA", &VI::_execute_nothing},
+        StatementRow{"RESTORE", &VI::_execute_restore_command},
+        StatementRow{"READ", &VI::_execute_read_command},
+        StatementRow{"DIM", &VI::_execute_dim_command},
+        StatementRow{"CLEAR", &VI::_execute_clear_command},
+        StatementRow{"PITCH", &VI::_execute_pitch_command},
+        StatementRow{"CLICK", &VI::_execute_click_command},
+        StatementRow{"BEEP", &VI::_execute_beep_command},
+        StatementRow{"SOUND", &VI::_execute_sound_command},
+        StatementRow{"INPUT", &VI::_execute_input_command},
+        StatementRow{"RANDOMIZE", &VI::_execute_randomize_command},
+        StatementRow{"ERASE", &VI::_execute_erase_command},
+        StatementRow{"MODE", &VI::_execute_mode_command},
+        StatementRow{"KEY$", &VI::_execute_key_command},
     };
     const auto row = std::find_if(ROWS.begin(), ROWS.end(), [&](const StatementRow& r) { return r.word == word; });
     return row == ROWS.end() ? nullptr : row->handler;
