@@ -247,6 +247,37 @@ public:
     // entry.
     void run_command(std::string_view command_str);
 
+    // --- LIST, LLIST and EDIT (stmt_list.cpp) ---
+    // LIST [n]: the lines from n (or the first) through output_callback,
+    // one at a time; a stop request ends the listing between lines.
+    void _execute_list_command(TokenSpan args);
+    // LLIST [n]: the same lines to the printer buffer.
+    void _execute_llist_command(TokenSpan args);
+    // EDIT n: the line's text to the front end's input line.
+    void _execute_edit_command(TokenSpan args);
+    // When no line is held: the editor's program through
+    // sync_program_from_editor_callback, its errors ignored.
+    void _sync_program_from_editor_if_empty();
+
+    // --- RENUM (stmt_renum.cpp) ---
+    // RENUM [start] [, step]: new line numbers and the jump targets that
+    // name them. Nothing changes unless every new number fits.
+    void _execute_renum_command(TokenSpan args);
+    // A line's tokens with the targets of GOTO, GOSUB, THEN, ELSE and the
+    // target list of ON ... GOTO/GOSUB looked up in `new_numbers` (old
+    // number -> new number); a target that names no line keeps its number.
+    static TokenList _retokenize_with_remap(const TokenList& tokens, const std::map<long long, long long>& new_numbers);
+
+    // --- SAVE, LOAD and DIR (stmt_files.cpp) ---
+    // SAVE "name" | SAVE expression: the program as a .bas file, or as text
+    // when the name ends in .txt, inside the programs folder.
+    void _execute_save_command(TokenSpan args);
+    // LOAD "name" | LOAD ?: hands the name (or the program chooser) to the
+    // front end.
+    void _execute_load_command(TokenSpan args);
+    // DIR: the front end's program chooser.
+    void _execute_dir_command(TokenSpan args);
+
     // --- The evaluators' view of the interpreter (InterpreterContext) ---
     ScalarVars& context_scalar_vars() override { return scalar_vars; }
     ArrayVars& context_array_vars() override { return array_vars; }

@@ -1,0 +1,112 @@
+// LIST, LLIST and EDIT: the stored program shown line by line on the
+// console, appended to the printer buffer, or one line handed to the input
+// line for editing. All three first take the editor's program when the
+// interpreter holds none; LIST and LLIST first fold a POKE-changed program
+// image back into the lines.
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "app/lang/lang.h"
+#include "basic/errors.h"
+#include "basic/interpreter.h"
+
+namespace vontra {
+
+namespace {
+
+// The numbers of the lines LIST or LLIST shows, ascending: the lines at
+// or after the start line (the value of the whole argument list as an
+// integer), or all lines without arguments; the editor's program when the
+// interpreter holds none, with a POKE-changed image folded back first.
+// Clears the stop flags when there is something to list.
+std::vector<long long> lines_to_list(VontraInterpreter& interpreter, TokenSpan args, bool for_printer) {
+    std::optional<long long> start;
+    if (!args.empty()) {
+        const auto invalid = [for_printer] {
+            return ValueError(for_printer ? _("LLIST: invalid parameter.") : _("LIST: invalid parameter."));
+        };
+        try {
+            start = to_integer(interpreter._eval_expr_from_tokens(args));
+        } catch (const ValueError&) {
+            throw invalid();
+        } catch (const TypeError&) {
+            throw invalid();
+        }
+    }
+    interpreter._sync_program_from_editor_if_empty();
+    if (interpreter.program_lines.empty()) return {};
+    interpreter._refresh_program_lines_from_memory_if_needed(false);
+
+    const auto& lines = interpreter.program_lines;
+    std::vector<long long> numbers;
+    for (auto it = start ? lines.lower_bound(*start) : lines.begin(); it != lines.end(); ++it)
+        numbers.push_back(it->first);
+    if (!numbers.empty()) {
+        interpreter.external_interrupt = false;
+        interpreter.termination_reason = TerminationReason::NONE;
+    }
+    return numbers;
+}
+
+}  // namespace
+
+void VontraInterpreter::_sync_program_from_editor_if_empty() {
+    if (!program_lines.empty() || !sync_program_from_editor_callback) return;
+    try {
+        sync_program_from_editor_callback();
+    } catch (const std::exception&) {
+        // The editor's text stays where it is; the statement works on what
+        // the interpreter holds.
+    }
+}
+
+void VontraInterpreter::_execute_list_command(TokenSpan args) {
+    const std::vector<long long> numbers = lines_to_list(*this, args, false);
+    if (numbers.empty()) {
+        // An empty listing is one empty line, so that the user hears it ended.
+        if (output_callback) output_callback("", true, pitch_period, std::nullopt, std::nullopt);
+        return;
+    }
+    for (long long number : numbers) {
+        if (external_interrupt) break;
+        const auto line = program_lines.find(number);
+        if (line == program_lines.end()) continue;
+        if (output_callback) output_callback(line->second.to_text(), true, pitch_period, std::nullopt, std::nullopt);
+        if (external_interrupt) break;
+    }
+}
+
+void VontraInterpreter::_execute_llist_command(TokenSpan args) {
+    for (long long number : lines_to_list(*this, args, true)) {
+        if (external_interrupt) break;
+        const auto line = program_lines.find(number);
+        if (line == program_lines.end()) continue;
+        if (lprint_callback) lprint_callback(line->second.to_text(), true);
+    }
+}
+
+void VontraInterpreter::_execute_edit_command(TokenSpan args) {
+    if (args.empty()) throw ValueError(_("Syntax error: EDIT requires a line number."));
+    _sync_program_from_editor_if_empty();
+    long long number = 0;
+    try {
+        number = to_integer(_eval_expr_from_tokens(args));
+    } catch (const BasicError&) {
+        throw ValueError(_("Syntax error: EDIT requires a line number."));
+    }
+    const auto line = program_lines.find(number);
+    if (line == program_lines.end()) {
+        if (output_callback)
+            output_callback(_f("ERROR: Line %s does not exist.", number), true, 56, std::nullopt, std::nullopt);
+        return;
+    }
+    if (!prepare_line_edit_callback) return;
+    try {
+        prepare_line_edit_callback(line->second.to_text());
+    } catch (const std::exception&) {
+        // The line stays as it is; the user can EDIT it again.
+    }
+}
+
+}  // namespace vontra
