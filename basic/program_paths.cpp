@@ -45,6 +45,26 @@ ProgramPathCheck check_program_path(const std::filesystem::path& folder, std::st
     return result;
 }
 
+ProgramPathCheck find_program_file(const std::filesystem::path& folder, std::string_view name) {
+    ProgramPathCheck checked = check_program_path(folder, name);
+    if (checked.refusal) return checked;
+    const std::filesystem::path named = std::move(checked.path);
+    const auto is_file = [](const std::filesystem::path& path) {
+        std::error_code ignored;
+        return std::filesystem::is_regular_file(path, ignored);
+    };
+    std::vector<std::filesystem::path> candidates;
+    if (!program_name_extension(name).empty()) {
+        candidates.push_back(named);
+    } else {
+        candidates.push_back(std::filesystem::path(named) += ".bas");
+        candidates.push_back(std::filesystem::path(named) += ".txt");
+    }
+    for (auto& candidate : candidates)
+        if (is_file(candidate)) return {std::move(candidate), std::nullopt};
+    return {};
+}
+
 std::string_view program_name_last_component(std::string_view name) {
     std::size_t start = name.size();
     while (start > 0 && !is_separator(name[start - 1])) --start;

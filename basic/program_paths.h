@@ -28,6 +28,12 @@ struct ProgramPathCheck {
 // used as it is.
 ProgramPathCheck check_program_path(const std::filesystem::path& folder, std::string_view name);
 
+// The file LOAD "name" means inside `folder`: the name itself when it has
+// an extension, else the name with ".bas", then with ".txt"; the first of
+// these that is a regular file. `path` is empty, without a refusal, when
+// none is.
+ProgramPathCheck find_program_file(const std::filesystem::path& folder, std::string_view name);
+
 // The extension of the last path component of `name`: from its last dot
 // on, when that dot is not the component's first character ("game.bas" ->
 // ".bas", "game." -> ".", ".bas" and "game" -> "").

@@ -48,8 +48,15 @@ VontraInterpreter::StatementHandler VontraInterpreter::_statement_handler(std::s
         StatementRow{"INPUT", &VI::_execute_input_command},
         StatementRow{"RANDOMIZE", &VI::_execute_randomize_command},
         StatementRow{"ERASE", &VI::_execute_erase_command},
+        StatementRow{"RENUM", &VI::_execute_renum_command},
+        StatementRow{"LIST", &VI::_execute_list_command},
+        StatementRow{"LLIST", &VI::_execute_llist_command},
+        StatementRow{"EDIT", &VI::_execute_edit_command},
         StatementRow{"MODE", &VI::_execute_mode_command},
         StatementRow{"KEY$", &VI::_execute_key_command},
+        StatementRow{"LOAD", &VI::_execute_load_command},
+        StatementRow{"SAVE", &VI::_execute_save_command},
+        StatementRow{"DIR", &VI::_execute_dir_command},
     };
     const auto row = std::find_if(ROWS.begin(), ROWS.end(), [&](const StatementRow& r) { return r.word == word; });
     return row == ROWS.end() ? nullptr : row->handler;

@@ -132,7 +132,7 @@ void VontraInterpreter::_execute_save_command(TokenSpan args) {
         throw BasicRuntimeError(_f("Cannot save file: %s", error.what()));
     }
 
-    if (output_callback) output_callback(_f("File '%s' saved.", last_component), true, 56, std::nullopt, std::nullopt);
+    _output_text(_f("File '%s' saved.", last_component));
     if (program_saved_callback) {
         try {
             program_saved_callback(filename_path.string());

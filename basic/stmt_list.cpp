@@ -97,8 +97,7 @@ void VontraInterpreter::_execute_edit_command(TokenSpan args) {
     }
     const auto line = program_lines.find(number);
     if (line == program_lines.end()) {
-        if (output_callback)
-            output_callback(_f("ERROR: Line %s does not exist.", number), true, 56, std::nullopt, std::nullopt);
+        _output_text(_f("ERROR: Line %s does not exist.", number));
         return;
     }
     if (!prepare_line_edit_callback) return;

@@ -9,7 +9,7 @@
 #include "app/lang/lang.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
-#include "basic/token_tables.h"
+#include "basic/statement_words.h"
 
 namespace vontra {
 
@@ -18,12 +18,6 @@ namespace {
 constexpr long long LARGEST_LINE_NUMBER = 65535;
 
 bool is_numeric(const Token& token) { return !std::holds_alternative<std::string>(token); }
-
-// The upper-cased word of a text token; empty for a number or a long text.
-KeywordKey word_of(const Token& token) {
-    const std::string* text = token_string(token);
-    return KeywordKey(text ? std::string_view(*text) : std::string_view());
-}
 
 // The parts of an argument list between commas at parenthesis depth 0,
 // empty parts kept: in "RENUM , 5" the first part is empty and 5 is the step.

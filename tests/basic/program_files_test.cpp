@@ -63,6 +63,26 @@ TEST(ProgramPath, ExtensionOfTheLastComponent) {
     for (const auto& [name, extension] : cases) EXPECT_EQ(program_name_extension(name), extension) << name;
 }
 
+TEST(ProgramPath, FindsTheFileLoadMeans) {
+    TempDir folder;
+    for (const char* name : {"a.bas", "a.txt", "b.txt", "c"}) folder.write(name, "");
+    fs::create_directories(folder.path() / "d.bas");
+    fs::create_directories(folder.path() / "sub");
+    folder.write("sub/e.TXT", "");
+    const std::pair<const char*, const char*> cases[] = {
+        {"a", "a.bas"}, {"b", "b.txt"}, {"b.txt", "b.txt"}, {"a.txt", "a.txt"}, {"sub\\e.TXT", "sub/e.TXT"},
+        {"c", ""},  // no extension: only c.bas and c.txt would do
+        {"d", ""},  // a folder is no program
+        {"b.bas", ""},
+    };
+    for (const auto& [name, found] : cases) {
+        const ProgramPathCheck checked = find_program_file(folder.path(), name);
+        EXPECT_FALSE(checked.refusal) << name;
+        EXPECT_EQ(checked.path, *found ? folder.path() / found : fs::path()) << name;
+    }
+    EXPECT_TRUE(find_program_file(folder.path(), "../a").refusal);
+}
+
 class ProgramFiles : public StatementFixture {
 protected:
     ProgramFiles() { interpreter->programs_folder = folder.path().string(); }
@@ -248,6 +268,26 @@ TEST_F(ProgramFiles, LoadAndDirWithoutTheFrontEndsServices) {
             EXPECT_STREQ(error.what(), message);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProgramFiles, TypedCommandsAndStatementsOfARun) {
+    interpreter->run_pacer.enabled = false;
+    interpreter->run_command("5 N$ = \"run\" + \"ning\"");
+    interpreter->run_command("10 PRINT 1");
+    interpreter->run_command("20 SAVE N$: LIST");
+    interpreter->run_command("SAVE \"../x\"");
+    interpreter->run_command("RENUM 100");
+    interpreter->is_running = true;
+    interpreter->_run_execution_loop();
+    EXPECT_EQ(front_end.output_texts(),
+              (std::vector<std::string>{
+                  "ERROR: The name '../x' leads out of the programs folder. Program files stay inside it.", " 1",
+                  "File 'running.bas' saved.", "100 N$ = \"run\" + \"ning\"", "110 PRINT 1", "120 SAVE N$:LIST"}));
+    EXPECT_EQ(files(), std::vector<std::string>{"running.bas"});
 }
 
 }  // namespace

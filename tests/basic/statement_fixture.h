@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "basic/codepoints.h"
 #include "basic/interpreter.h"
 #include "basic/memory_map.h"
 #include "basic/program_text.h"
@@ -31,21 +30,11 @@ protected:
         interpreter->reset();
         interpreter->load_program(text_to_lines(program_text));
     }
-    // Carries out one statement (its word first); its errors pass out.
+    // Carries out one statement through the statement table, as a running
+    // line would; its errors pass out.
     void execute(std::string_view statement) {
         const VontraBasicLine line = text_to_lines(statement).at(0);
-        const TokenSpan tokens(line.tokens);
-        const std::string word = to_upper(token_text(tokens.front()));
-        const TokenSpan args = tokens.subspan(1);
-        VontraInterpreter& i = *interpreter;
-        if (word == "LIST") return i._execute_list_command(args);
-        if (word == "LLIST") return i._execute_llist_command(args);
-        if (word == "EDIT") return i._execute_edit_command(args);
-        if (word == "RENUM") return i._execute_renum_command(args);
-        if (word == "SAVE") return i._execute_save_command(args);
-        if (word == "LOAD") return i._execute_load_command(args);
-        if (word == "DIR") return i._execute_dir_command(args);
-        FAIL() << "no such statement here: " << statement;
+        interpreter->_handle_standard_command(line.tokens, line, 0);
     }
     // The stored program as text, each line followed by a line feed.
     std::string listing() const {

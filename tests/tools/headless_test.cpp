@@ -8,6 +8,7 @@
 #include <string>
 
 #include "headless_runner.h"
+#include "tests/support/temp_dir.h"
 
 TEST(Headless, EmptyInputEndsWithStatusZero) {
     auto r = run_headless("");
@@ -77,4 +78,29 @@ TEST(Headless, KeepsTheMemoryInTheRamFile) {
     EXPECT_NE(read_whole_file(ram).find("\"257\": 7"), std::string::npos) << read_whole_file(ram);
     std::remove(ram.c_str());
     rmdir(ram.substr(0, ram.rfind('/')).c_str());
+}
+
+TEST(Headless, SavesAndLoadsProgramsInItsProgramsFolder) {
+    vontra::testing::TempDir folder;
+    folder.write("broken.bas", std::string("\xC2\x05\x00", 3));
+    auto r = run_headless(
+        "10 PRINT \"čau\"\n20 GOTO 40\n40 END\nSAVE \"GAME\"\nSAVE \"sub/prog.txt\"\n"
+        "10\nLOAD \"GAME\"\nRUN\nLOAD \"sub/prog\"\nLIST\n"
+        "LOAD \"nothing\"\nLOAD \"../GAME\"\nSAVE \"/tmp/GAME\"\nLOAD \"broken\"\n",
+        {"--unpaced", "--programs-folder", folder.path().string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "File 'GAME.bas' saved.\n"
+              "File 'prog.txt' saved.\n"
+              "File 'GAME.bas' loaded successfully.\n"
+              "čau\n"
+              "Text file 'prog.txt' loaded into the editor.\n"
+              "10 PRINT \"čau\"\n20 GOTO 40\n40 END\n"
+              "ERROR: File 'nothing' not found.\n"
+              "ERROR: The name '../GAME' leads out of the programs folder. Program files stay inside it.\n"
+              "ERROR: The name '/tmp/GAME' is an absolute path. Program files stay inside the programs folder.\n"
+              "File 'broken.bas' loaded with 1 error(s):\n"
+              " - Warning: Unexpected end of file or corrupted data.\n");
+    EXPECT_EQ(folder.read("sub/prog.txt"), "10 PRINT \"čau\"\n20 GOTO 40\n40 END\n");
+    EXPECT_EQ(folder.read("GAME.bas").substr(0, 1), "\xC2");
 }

@@ -8,10 +8,15 @@
 // call asks for one. Standard error carries one line per queue message (its
 // kind, then its parameters), one line per printer text ("LPRINT: ..."),
 // and the end of every run with its reason ("RUN END: ended").
+//
+// SAVE writes into the programs folder (--programs-folder, else the working
+// folder); LOAD "name" loads a program from it as the window does, once the
+// command (or the run it started) has ended.
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -24,11 +29,13 @@
 #include <vector>
 
 #include "app/lang/lang.h"
+#include "basic/bas_format.h"
 #include "basic/codepoints.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
 #include "basic/memory_map.h"
 #include "basic/messages.h"
+#include "basic/program_paths.h"
 
 namespace {
 
@@ -154,6 +161,7 @@ public:
         while (!quit_ && read_line(line)) {
             try {
                 interpreter_.run_command(line);
+                carry_out_pending_load();
                 carry_out_pending_run();
             } catch (const BasicShutdown&) {
                 quit_ = true;
@@ -190,6 +198,7 @@ private:
         cb.start_from_current_pos_callback = [this] { pending_ = PendingRun::FROM_CURRENT_POSITION; };
         cb.quit_app_callback = [this] { quit_ = true; };
         cb.lprint_callback = [this](const std::string& text, bool) { print_error("LPRINT: " + text); };
+        cb.load_file_callback = [this](const std::string& name) { pending_load_ = name; };
         return cb;
     }
 
@@ -209,6 +218,67 @@ private:
                 return interpreter_.resume_execution();
             case PendingRun::FROM_CURRENT_POSITION: return interpreter_._run_execution_loop();
         }
+    }
+
+    // LOAD "name", as the window does it: the file in the programs folder
+    // (the name itself when it has an extension, else with .bas, then with
+    // .txt); a .bas file is read as a tokenised program, any other as text.
+    void carry_out_pending_load() {
+        if (!pending_load_) return;
+        const std::string name = std::move(*pending_load_);
+        pending_load_.reset();
+        std::filesystem::path folder = interpreter_.programs_folder.load();
+        if (folder.empty()) folder = std::filesystem::current_path();
+        const ProgramPathCheck found = find_program_file(folder, name);
+        if (found.refusal) return print_output(*found.refusal, true);
+        if (found.path.empty()) return print_output(_f("ERROR: File '%s' not found.", name), true);
+        const std::string base_name = found.path.filename().string();
+        if (to_upper(found.path.extension().string()) == ".BAS")
+            load_bas_file(found.path, base_name);
+        else
+            load_text_file(found.path, base_name);
+    }
+
+    void load_bas_file(const std::filesystem::path& path, const std::string& base_name) {
+        BasParseResult result;
+        try {
+            result = parse_bas_file(path.string());
+            interpreter_.reset();
+            interpreter_.load_program(result.lines_list);
+        } catch (const std::exception& error) {
+            return print_output(_f("ERROR parsing file: %s", error.what()), true);
+        }
+        if (result.parsing_errors.empty()) return print_output(_f("File '%s' loaded successfully.", base_name), true);
+        print_output(lang::format_message(_("File '%(filename)s' loaded with %(count)s error(s):"),
+                                          lang::NamedArgs{{"filename", base_name},
+                                                          {"count", static_cast<long long>(result.parsing_errors.size())}}),
+                     true);
+        for (const std::string& problem : result.parsing_errors) print_output(" - " + problem, true);
+    }
+
+    // A text file must be UTF-8; its numbered lines become the program, as
+    // the editor's text would.
+    void load_text_file(const std::filesystem::path& path, const std::string& base_name) {
+        std::ifstream file(path, std::ios::binary);
+        if (!file.is_open()) return print_output(_f("ERROR loading text file: %s", std::strerror(errno)), true);
+        std::stringstream content;
+        content << file.rdbuf();
+        const std::string text = content.str();
+        for (std::size_t pos = 0; pos < text.size();) {
+            const std::size_t start = pos;
+            if (next_code_point(text, pos) == REPLACEMENT_CHARACTER && text.compare(start, pos - start, "\xEF\xBF\xBD") != 0)
+                return print_output(_f("ERROR loading text file: %s", _("The file is not valid UTF-8 text.")), true);
+        }
+        std::vector<VontraBasicLine> lines;
+        for (VontraBasicLine& line : text_to_lines(text))
+            if (line.line_number && *line.line_number >= 0) lines.push_back(std::move(line));
+        try {
+            interpreter_.reset();
+            if (!lines.empty()) interpreter_.load_program(lines);
+        } catch (const BasicError& error) {
+            return print_output(_f("ERROR loading text file: %s", error.what()), true);
+        }
+        print_output(_f("Text file '%s' loaded into the editor.", base_name), true);
     }
 
     void run_program(std::optional<long long> start_line) {
@@ -315,6 +385,7 @@ private:
     const bool persist_memory_;
     VontraInterpreter interpreter_;
     PendingRun pending_ = PendingRun::NONE;
+    std::optional<std::string> pending_load_;
     std::optional<long long> run_start_line_;
     bool quit_ = false;
     std::mutex error_lock_;
