@@ -52,8 +52,15 @@ TEST(StatementTable, EveryRowReachesItsStatement) {
         {"10 SOUND 440", [](ProgramRunner& r) { return r.front_end.sound_worker().messages().size() == 1; }},
         {"10 INPUT A", [](ProgramRunner& r) { return r.front_end.input_calls().size() == 1; }},
         {"10 ERASE", [](ProgramRunner& r) { return r.front_end.calls("erase") == 1; }},
+        {"10 RENUM 100", [](ProgramRunner& r) { return r.interpreter->program_lines.count(100) == 1; }},
+        {"10 LIST", [](ProgramRunner& r) { return r.console() == "10 LIST\n"; }},
+        {"10 LLIST", [](ProgramRunner& r) { return r.front_end.lprints().size() == 1; }},
+        {"10 EDIT 10", [](ProgramRunner& r) { return r.front_end.texts("prepare_line_edit").size() == 1; }},
         {"10 MODE 1", [](ProgramRunner& r) { return r.interpreter->output_mode == 1; }},
         {"10 KEY$", [](ProgramRunner& r) { return r.front_end.calls("key") == 1; }},
+        {"10 LOAD \"x\"", [](ProgramRunner& r) { return r.front_end.texts("load_file").size() == 1; }},
+        // SAVE writes a file: its row is tested with the other program files.
+        {"10 DIR", [](ProgramRunner& r) { return r.front_end.calls("open_file_dialog") == 1; }},
         // Lower case words are the same statements.
         {"10 pitch 90: cursor 1, 2", [](ProgramRunner& r) { return r.interpreter->pitch_period == 90; }},
     };
