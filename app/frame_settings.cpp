@@ -17,7 +17,9 @@ void MyFrame::_save_settings() {
 
 void MyFrame::_apply_settings() {
     sound_volume_level = settings.get_int("sound_volume", 100) / 100.0;
-    // The interpreter, once the window has one, gets programs_folder here.
+    // During construction there is no interpreter yet; it gets the folder
+    // when it is built.
+    if (interpreter) interpreter->programs_folder = programs_folder.string();
     tts_queue->put(msg::APPLY_SETTINGS{voice_settings_of(settings)});
 }
 

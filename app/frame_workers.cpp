@@ -1,6 +1,8 @@
 // The audio device and the two workers of the main window: started while
 // the window is built, stopped and joined when it closes, before the audio
 // device is closed.
+#include <wx/timer.h>
+
 #include "app/lang/lang.h"
 #include "app/my_frame.h"
 #include "basic/memory_map.h"
@@ -63,6 +65,13 @@ int MyFrame::_pitch_period_to_absmiddle(int pitch_period) const {
 void MyFrame::_shutdown_workers() {
     if (workers_shut_down_) return;
     workers_shut_down_ = true;
+    if (_update_check_timer) _update_check_timer->Stop();
+    if (_analytics_timer) _analytics_timer->Stop();
+    // A program that still runs is asked to stop; the command loop ends
+    // before the speech it may wait for goes away.
+    if (interpreter) interpreter->stop();
+    _stop_command_loop();
+    if (_update_check_thread.joinable()) _update_check_thread.join();
     // Waiters of the speech calls are let go and drop their follow-ups.
     if (speech_calls_) speech_calls_->close();
     if (audio_device) audio_device->halt_all();

@@ -136,6 +136,11 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
         post_to_gui([this, text, row, col] { insert_text_at_position(text, row, col); });
     };
     out.post_to_gui = gui_poster();
+    // The interpreter exists from the second half of the construction on.
+    out.output_mode = [this] { return interpreter ? interpreter->output_mode.load() : 0; };
+    out.set_pitch_period = [this](int period) {
+        if (interpreter) interpreter->pitch_period = period;
+    };
     out.pitch_markup = [this](int pitch_period, std::string_view body) {
         return pitch_envelope(_pitch_period_to_absmiddle(pitch_period), body);
     };
@@ -152,6 +157,8 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
 
     Centre();
     Show();
+
+    _finish_construction();
 }
 
 void MyFrame::build_widgets() {

@@ -24,6 +24,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "app/lang/language_files.h"
 #include "app/mode_controller.h"
 #include "app/settings_store.h"
+#include "basic/interpreter.h"
 #include "basic/messages.h"
 #include "basic/shared_value.h"
 #include "basic/sync.h"
@@ -48,6 +50,9 @@ class wxPanel;
 class wxTextCtrl;
 class wxDialog;
 class wxTimer;
+class wxMenu;
+class wxMenuItem;
+class wxActivateEvent;
 
 namespace vontra {
 
@@ -256,11 +261,52 @@ public:
     std::atomic<bool> _first_run_dialog_active{false};
     std::atomic<bool> _post_update_speech_guard{false};
 
+    // ---- Interpreter wiring and start action (app/frame_startup.cpp) ----
+    // The one interpreter of the window, built with the window's callbacks.
+    std::unique_ptr<VontraInterpreter> interpreter;
+    // The constructor's second half: start-up timers, posted start-up work,
+    // the interpreter, the event bindings and the start action.
+    void _finish_construction();
+    // The interpreter's callbacks, each a method of the window.
+    InterpreterCallbacks _interpreter_callbacks();
+    // KEY$: takes the pending key (empty: none) under key_buffer_lock.
+    std::string _get_key_buffer();
+    // LPRINT and LLIST: appends to lprint_buffer under lprint_lock.
+    void _append_lprint_output(const std::string& text, bool add_newline);
+    // SYSTEM and the power strobe: posts the closing of the window.
+    void _quit_app_from_interpreter();
+    // The start-up timers (one-shot, owned by the window).
+    std::unique_ptr<wxTimer> _update_check_timer;
+    std::unique_ptr<wxTimer> _analytics_timer;
+    // The start-up update check's thread; joined on close.
+    std::thread _update_check_thread;
+
     // ---- Menu bar (app/frame_menu.cpp) ----
-    // Builds the menu bar and binds its commands.
+    // Builds the menu bar, installs it, binds every command and refreshes.
     void init_menu();
-    int ID_TOGGLE_WINDOW = 0;
-    int ID_SETTINGS = 0;
+    // Re-checks the radio items (key echo, keyboard type, mode) and enables
+    // "Pause program" only while a program runs unpaused and the Editor
+    // items only while the editor has the focus. GUI thread only.
+    void update_menu_state();
+    // Command ids reserved while the bar is built.
+    int ID_SAVE_AS = 0, ID_PROGRAM_DB = 0, ID_SETTINGS = 0, ID_SHOW_MENU = 0;
+    int ID_CUT = 0, ID_COPY = 0, ID_PASTE = 0, ID_SELECT_ALL = 0, ID_BLOCK_START = 0, ID_BLOCK_END = 0,
+        ID_READ_SELECTION = 0, ID_FIND_TEXT = 0, ID_FIND_NEXT = 0, ID_FIND_PREV = 0, ID_GOTO_LINE = 0;
+    int ID_MODE_CONVERSATIONAL = 0, ID_MODE_EDITOR = 0, ID_TOGGLE_WINDOW = 0, ID_OPEN_HELP_VOICED = 0;
+    wxMenu* echo_menu = nullptr;
+    wxMenu* kbd_menu = nullptr;
+    wxMenu* editor_menu = nullptr;
+    wxMenuItem* echo_voice_item = nullptr;
+    wxMenuItem* echo_words_item = nullptr;
+    wxMenuItem* echo_sound_item = nullptr;
+    wxMenuItem* kbd_classic_item = nullptr;
+    wxMenuItem* kbd_braille_item = nullptr;
+    wxMenuItem* kbd_auto_item = nullptr;
+    wxMenuItem* pause_item = nullptr;
+    wxMenuItem* conv_mode_item = nullptr;
+    wxMenuItem* editor_mode_item = nullptr;
+    // The eleven Editor ids in menu order.
+    std::vector<int> editor_item_ids() const;
 
     // ---- Program output (app/frame_output.cpp) ----
     // Shows one piece of console output and speaks it; returns when it has
@@ -363,29 +409,89 @@ public:
     void _show_about_box(const std::string& text, const std::string& title);
 
     // ---- Not built yet (app/frame_pending.cpp): each later piece of work
-    // moves its method out of that file into its own and fills it. ----
+    // moves its method out of that file into its own and gives it its real
+    // body. Until then each keeps the window usable. ----
     // Virtual screen: rebuilds its copy of the console. GUI thread.
     void sync_virtual_screen_from_output();
     // Virtual screen: speaks the review cursor's position. GUI thread.
     void _report_cursor_position();
     // LPRINT: prints what lprint_buffer holds. Any thread.
     void _flush_lprint_buffer();
-    // Menus: re-checks the radio items and enables the items that apply now.
-    void update_menu_state();
-    // Program text: the editor's program loaded into the interpreter.
+    // The command loop's thread: started by the start action, ended on close
+    // (_shutdown_workers() calls _stop_command_loop() after asking the
+    // interpreter to stop and before the workers stop).
+    void _start_command_loop();
+    void _stop_command_loop();
+    // Program runs and INPUT.
+    std::vector<std::string> _get_user_input(const std::optional<std::string>& initial_prompt,
+                                             const std::vector<InputVarInfo>& varinfolist);
+    void _set_interpreter_running_state(bool is_running, const std::optional<std::string>& reason);
+    void _update_editor_display();
+    void _clear_program_display();
+    void _trigger_run_from_thread(std::optional<long long> start_line);
+    void continue_program();
+    void _start_execution_from_current_pos();
+    // A start line, or none for the editor's program from its first line.
+    void run_program(std::optional<long long> start_line = std::nullopt);
+    void on_interrupt_program(wxCommandEvent& event);
+    void on_pause_program();
+    void on_clear_memory(wxCommandEvent& event);
+    // Keyboard, Braille and the input line.
+    int _get_inp_keyboard_state(int port);
+    void on_set_echo_mode(const std::string& mode);
+    void on_set_keyboard_type(const std::string& mode);
+    void on_char(wxKeyEvent& event);
+    void on_key_down(wxKeyEvent& event);
+    void on_key_up(wxKeyEvent& event);
+    void on_input_field_char(wxKeyEvent& event);
+    void on_input_field_key_down(wxKeyEvent& event);
+    void on_input_field_key_up(wxKeyEvent& event);
+    void on_input_field_text(wxCommandEvent& event);
+    // Program editor and program files.
+    void on_close(wxCloseEvent& event);
+    void on_editor_key_down(wxKeyEvent& event);
+    void on_editor_char(wxKeyEvent& event);
+    void on_editor_key_up(wxKeyEvent& event);
+    void on_editor_text(wxCommandEvent& event);
+    void _trigger_load_file_dialog();
+    void _handle_load_command(const std::string& filename);
+    // The editor's program loaded into the interpreter.
     void _sync_program_from_editor();
-    // Editor: speaks the line that holds the caret.
+    void _on_program_saved_from_command(const std::string& filename_path);
+    // Speaks the line that holds the caret.
     void _announce_editor_current_line();
+    void load_file(wxCommandEvent& event);
+    void on_save_program(wxCommandEvent& event);
+    void on_save_program_as(wxCommandEvent& event);
+    void on_load_file_template(wxCommandEvent& event);
+    void on_save_file_template(wxCommandEvent& event);
+    void on_cut(wxCommandEvent& event);
+    void on_copy(wxCommandEvent& event);
+    void on_paste(wxCommandEvent& event);
+    void on_select_all(wxCommandEvent& event);
+    void on_block_start(wxCommandEvent& event);
+    void on_block_end(wxCommandEvent& event);
+    void on_read_selection(wxCommandEvent& event);
+    void on_find_text(wxCommandEvent& event);
+    void on_find_next(wxCommandEvent& event);
+    void on_find_prev(wxCommandEvent& event);
+    void on_goto_line(wxCommandEvent& event);
+    // Settings dialog (Ctrl+P and "Settings...").
+    void on_show_settings(wxCommandEvent& event);
     // The spoken application menu and the spoken help browser, each run
     // modally (the menu named in _startup_modal_dlg while it is open).
     void _run_application_menu_dialog();
     void _run_help_topics_dialog();
-    // Updates: the spoken offer of a new version.
+    // First-start question.
+    void _show_first_run_dialog();
+    // Program catalog, updates and usage events.
+    void on_open_program_database(wxCommandEvent* event = nullptr);
+    void on_check_update(wxCommandEvent& event, bool silent = false);
+    void _silent_update_check();
+    void send_analytics(const std::string& action, const std::string& data);
+    void _show_post_update_dialog();
+    // The spoken offer of a new version.
     void _show_new_version_dialog(const std::string& candidate_version, const std::string& installer_url);
-    // Ctrl+P and "Settings...": the settings dialog.
-    void on_show_settings(wxCommandEvent& event);
-    // The window's close handler.
-    void on_close(wxCloseEvent& event);
 
 private:
     SpeechCalls::Dependencies speech_call_dependencies();

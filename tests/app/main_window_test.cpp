@@ -58,7 +58,6 @@ TEST_F(WindowTest, OpensAt800By600WithTheThreeControlsStacked) {
     // The state the constructor leaves.
     EXPECT_TRUE(frame->pause_event->is_set());
     EXPECT_FALSE(frame->input_event->is_set());
-    EXPECT_FALSE(frame->startup_done_event->is_set());
     EXPECT_EQ(frame->active_mode.load(), "conversational");
     EXPECT_EQ(frame->key_echo_mode.load(), "voice");
     EXPECT_EQ(frame->keyboard_mode.load(), "classic");

@@ -1,0 +1,126 @@
+// The second half of the main window's construction: the interpreter and
+// its callbacks, and the start action chosen in the settings.
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+#include <atomic>
+#include <thread>
+
+#include "support/window_fixture.h"
+
+namespace vontra {
+namespace {
+
+using testing::pump_until;
+using testing::WindowTest;
+
+TEST_F(WindowTest, TheStartActionComesFromTheSettings) {
+    struct Case {
+        const char* settings;  // nullptr: the first start, no settings file
+        bool done_at_once;     // startup_done_event when the constructor returns
+        bool suppress_ready;
+        bool update_notice;  // the post-update notice runs (and clears its flag)
+    };
+    const Case cases[] = {
+        {nullptr, true, false, false},
+        {R"({"startupaction": "conversational"})", true, false, false},
+        {R"({"startupaction": "menu"})", false, true, false},
+        {R"({"startupaction": "catalog"})", false, true, false},
+        {R"({"startupaction": "somewhere else"})", true, false, false},
+        {R"({"startupaction": "catalog", "first_run_after_update": true})", false, true, true},
+        {R"({"startupaction": "conversational", "first_run_after_update": true})", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings ? c.settings : "first start");
+        if (c.settings) {
+            std::string json = c.settings;
+            json.insert(json.size() - 1, R"(, "last_run_version": "1.8", "user_id": "u")");
+            write_settings(json);
+        } else {
+            std::filesystem::remove_all(home.path() / "appdata");
+        }
+        make_frame();
+        EXPECT_EQ(frame->startup_done_event->is_set(), c.done_at_once);
+        EXPECT_EQ(frame->suppress_startup_ready.load(), c.suppress_ready);
+        EXPECT_EQ(frame->is_first_run, c.settings == nullptr);
+        // The posted start screen (not built yet) ends at once, also after
+        // the post-update notice.
+        EXPECT_TRUE(pump_until([&] { return frame->startup_done_event->is_set(); }));
+        EXPECT_TRUE(pump_until([&] { return wxWindow::FindFocus() == frame->input_field; }));
+        if (c.update_notice) {
+            EXPECT_FALSE(frame->settings.get_bool("first_run_after_update", true));
+        }
+        frame->Destroy();
+        frame = nullptr;
+        testing::pump_for(std::chrono::milliseconds(20));
+        wxTheApp->ProcessIdle();
+    }
+}
+
+TEST_F(WindowTest, TheInterpretersCallbacksReachTheWindow) {
+    make_frame();
+    ASSERT_NE(frame->interpreter, nullptr);
+    VontraInterpreter& interp = *frame->interpreter;
+    EXPECT_EQ(interp.programs_folder.load(), frame->programs_folder.string());
+    EXPECT_EQ(interp.tts_queue, frame->tts_queue);
+    EXPECT_EQ(interp.sound_queue, frame->sound_queue);
+    EXPECT_EQ(interp.memory_map, frame->memory_map);
+    EXPECT_EQ(interp.pause_event, frame->pause_event);
+    EXPECT_FALSE(interp.set_key_echo_callback);
+    const bool all_set = interp.input_callback && interp.output_callback && interp.erase_callback &&
+                         interp.key_callback && interp.set_running_state_callback && interp.update_editor_callback &&
+                         interp.clear_program_callback && interp.run_program_callback &&
+                         interp.continue_program_callback && interp.open_file_dialog_callback &&
+                         interp.load_file_callback && interp.sync_program_from_editor_callback &&
+                         interp.prepare_prompt_callback && interp.prepare_line_edit_callback &&
+                         interp.program_saved_callback && interp.start_from_current_pos_callback &&
+                         interp.quit_app_callback && interp.inp_keyboard_callback && interp.lprint_callback;
+    EXPECT_TRUE(all_set);
+
+    // Output from the interpreter's thread: shown, spoken at its pitch.
+    const size_t before = settle();
+    frame->output_text->Clear();
+    interp.pitch_period = 70;
+    std::atomic<bool> done{false};
+    std::thread run([&] {
+        interp.output_callback("Hi !%P60there", true, 56, std::nullopt, std::nullopt);
+        done = true;
+    });
+    const bool finished = pump_until([&] { return done.load(); });
+    run.join();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(pump_until([&] { return frame->output_text->GetValue() == "Hi there\n"; }));
+    auto speaks = recording->speaks();
+    ASSERT_EQ(speaks.size(), before + 2);
+    EXPECT_EQ(speaks[before].spoken, "Hi");
+    EXPECT_EQ(speaks[before + 1].spoken, "there");
+    EXPECT_EQ(interp.pitch_period.load(), 60);  // the P command writes the interpreter's period
+
+    // LPRINT collects; KEY$ takes the pending key once.
+    interp.lprint_callback("A", false);
+    interp.lprint_callback("B", true);
+    EXPECT_EQ(frame->lprint_buffer, "AB\n");
+    {
+        std::lock_guard<std::mutex> lock(frame->key_buffer_lock);
+        frame->last_key_pressed = "x";
+    }
+    EXPECT_EQ(interp.key_callback(), "x");
+    EXPECT_EQ(interp.key_callback(), "");
+
+    // The settings' programs folder reaches the interpreter again when applied.
+    frame->programs_folder = home.path() / "other";
+    frame->_apply_settings();
+    EXPECT_EQ(interp.programs_folder.load(), (home.path() / "other").string());
+
+    // SYSTEM closes the window.
+    wxWeakRef<wxFrame> window(frame);
+    interp.quit_app_callback();
+    EXPECT_TRUE(pump_until([&] {
+        wxTheApp->ProcessIdle();
+        return !window;
+    }));
+    frame = nullptr;
+}
+
+}  // namespace
+}  // namespace vontra
