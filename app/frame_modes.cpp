@@ -22,9 +22,7 @@ ModeController& MyFrame::modes() {
     d.get_active_mode = [this] { return active_mode.load(); };
     d.set_active_mode = [this](const std::string& mode) { active_mode = mode; };
     d.interpreter_is_running = [this] { return interpreter_is_running.load(); };
-    // The interpreter's own _is_running once the window holds an
-    // interpreter; until then the window's flag stands for it.
-    d.interpreter_running = [this] { return interpreter_is_running.load(); };
+    d.interpreter_running = [this] { return interpreter && interpreter->_is_running.load(); };
     d.virtual_screen_active = [this] { return virtual_screen_active.load(); };
     d.inline_input_active = [this] { return inline_input_active.load(); };
     d.line_edit_mode = [this] { return line_edit_mode.load(); };

@@ -2,6 +2,7 @@
 // command, its About box and its spoken error box.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <wx/textctrl.h>
 
@@ -22,6 +23,7 @@ using testing::WindowTest;
 struct SeenBox {
     std::string message, caption;
     long style = 0;
+    std::vector<std::string> said_before;  // what had been spoken when it was shown
 };
 
 class FrameModesTest : public WindowTest {
@@ -31,11 +33,11 @@ protected:
         WindowTest::TearDown();
     }
     // What was spoken, without the start-up warnings about missing
-    // language files (the window may speak them at any time).
+    // language files and the greeting (the window may speak them at any time).
     std::vector<std::string> said() const {
         std::vector<std::string> out;
         for (auto& w : spoken())
-            if (w.rfind("WARNING:", 0) != 0) out.push_back(w);
+            if (w.rfind("WARNING:", 0) != 0 && w.find("Ready") == std::string::npos) out.push_back(w);
         return out;
     }
     bool heard(const std::string& words) {
@@ -53,7 +55,7 @@ protected:
     std::optional<SeenBox> box_of(const std::function<void()>& show) {
         std::optional<SeenBox> seen;
         AccessibleMessageDialog::ScopedTestHook hook([&](AccessibleMessageDialog& box) {
-            seen = SeenBox{box.message(), box.caption(), box.style()};
+            seen = SeenBox{box.message(), box.caption(), box.style(), said()};
             box.answer(wxID_OK);
         });
         show();
@@ -80,6 +82,16 @@ TEST_F(FrameModesTest, F6SwitchesToTheEditorAndBack) {
     EXPECT_TRUE(heard("Cannot switch windows while the program is running."));
 }
 
+TEST_F(FrameModesTest, ShowMenuEndsWithTheStateOfTheRunningProgram) {
+    make_frame();
+    frame->interpreter->_is_running = true;
+    wxCommandEvent show_menu(wxEVT_MENU, frame->ID_SHOW_MENU);
+    frame->ProcessWindowEvent(show_menu);
+    EXPECT_TRUE(frame->startup_done_event->is_set());
+    EXPECT_TRUE(heard("Program is running"));
+    frame->interpreter->_is_running = false;
+}
+
 TEST_F(FrameModesTest, AboutSpeaksAndShowsTheInformationBox) {
     lang::set_language("en");
     make_frame();
@@ -90,7 +102,7 @@ TEST_F(FrameModesTest, AboutSpeaksAndShowsTheInformationBox) {
     EXPECT_EQ(box->message, _about_box_text());
     EXPECT_EQ(box->style & (wxOK | wxCANCEL | wxYES_NO | wxICON_INFORMATION), wxOK | wxICON_INFORMATION);
     // Spoken before the box was shown (the box waited for it).
-    EXPECT_EQ(said(), (std::vector<std::string>{_about_spoken_text()}));
+    EXPECT_EQ(box->said_before, (std::vector<std::string>{_about_spoken_text()}));
 }
 
 TEST_F(FrameModesTest, HtmlHelpOpensTheShippedPageOrSaysItIsMissing) {
