@@ -32,8 +32,12 @@ bool is_relational_operator(const Token& token) {
 
 namespace {
 
-// The longest text a "*" repetition may build.
-constexpr std::size_t MAX_REPEATED_TEXT = std::size_t{1} << 24;
+// The longest text (in bytes) that "+" or a "*" repetition may build: a
+// program that keeps doubling a text stops with an error instead of taking
+// all the machine's memory.
+constexpr std::size_t MAX_TEXT_BYTES = std::size_t{1} << 24;
+
+[[noreturn]] void text_too_long() { throw OverflowError(_("The text would be too long.")); }
 
 [[noreturn]] void type_mismatch(std::string_view op) { throw TypeError(_f("Type mismatch for operator %s.", op)); }
 
@@ -53,7 +57,9 @@ Value arithmetic(const Value& a, const Value& b, IntOp int_op, DoubleOp double_o
 
 void add_into(Value& left, const Value& right) {
     if (is_text(left) && is_text(right)) {
-        std::get<std::string>(left) += text_of(right);
+        std::string& joined = std::get<std::string>(left);
+        if (joined.size() + text_of(right).size() > MAX_TEXT_BYTES) text_too_long();
+        joined += text_of(right);
         return;
     }
     if (is_text(left) || is_text(right)) type_mismatch("+");
@@ -71,8 +77,7 @@ Value subtract(const Value& left, const Value& right) {
 
 Value repeat_text(const std::string& text, long long count) {
     if (count <= 0 || text.empty()) return std::string();
-    if (static_cast<unsigned long long>(count) > MAX_REPEATED_TEXT / text.size())
-        throw OverflowError(_("The text would be too long."));
+    if (static_cast<unsigned long long>(count) > MAX_TEXT_BYTES / text.size()) text_too_long();
     std::string out;
     out.reserve(text.size() * static_cast<std::size_t>(count));
     for (long long i = 0; i < count; ++i) out += text;

@@ -222,6 +222,9 @@ TEST_F(Evaluator, Failures) {
         {"PEEK(70000)", "value: The address must be an integer in the range 0-65535."},
         {"INP(184)", "shutdown: System shutdown via power strobe port $B8."},
         {"\"AB\"*(POS^POS^POS^POS)", "overflow: The text would be too long."},
+        // Joining texts has the same 16 MiB limit as repeating one: two
+        // texts of 3^15 (14,348,907) characters each may not be joined.
+        {"\"X\"*POS^(POS*(POS+POS)-POS)+\"X\"*POS^(POS*(POS+POS)-POS)", "overflow: The text would be too long."},
         {"\"AB\"*(POS+1)", "type: Type mismatch for operator *."},
     };
     for (const auto& c : cases) EXPECT_EQ(failure_of([&] { ctx.eval(c.expr); }), c.failure) << c.expr;
