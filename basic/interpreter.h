@@ -49,6 +49,8 @@ public:
 
     // The emulated address of the program image's first line record.
     static constexpr int PROGRAM_RAM_BASE = 257;
+    // Line numbers are stored in 16 bits, in the image as in .bas files.
+    static constexpr long long MAX_LINE_NUMBER = 65535;
     // What NEW and SYSTEM store in current_line_idx: past every line.
     static constexpr long long LINE_INDEX_PAST_END = std::numeric_limits<long long>::max() / 2;
 
@@ -95,6 +97,7 @@ public:
     void load_program(const std::vector<VontraBasicLine>& lines);
     // A typed numbered line: stores it (deletes the line when it has no
     // tokens) and rewrites the image. DATA constants are not gathered again.
+    // A line numbered above MAX_LINE_NUMBER is refused with a value error.
     void _enter_program_line(const VontraBasicLine& line);
     // Writes the image of program_lines into memory, whole: each record is
     // the next address, the line number, the line's bytes (its raw_line when

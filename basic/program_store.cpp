@@ -44,6 +44,11 @@ void VontraInterpreter::load_program(const std::vector<VontraBasicLine>& lines) 
 
 void VontraInterpreter::_enter_program_line(const VontraBasicLine& line) {
     if (!line.line_number) return;
+    // A line the image cannot number is refused before it is stored: kept,
+    // it would fail every later line entry and every run until deleted.
+    // Deleting one (the number alone) still works.
+    if (!line.tokens.empty() && (*line.line_number < 0 || *line.line_number > MAX_LINE_NUMBER))
+        throw ValueError(_f("Line number %s is outside the range 0-65535.", *line.line_number));
     {
         std::lock_guard<std::mutex> lock(program_lines_lock);
         if (line.tokens.empty()) {

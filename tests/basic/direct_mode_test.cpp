@@ -33,6 +33,20 @@ TEST(DirectMode, NumberedLinesAreStoredReplacedAndDeleted) {
     EXPECT_FALSE(interpreter._is_running);
 }
 
+TEST(DirectMode, ALineNumberBeyondSixteenBitsIsRefusedAndLeavesNoTrace) {
+    ProgramRunner runner;
+    auto& interpreter = *runner.interpreter;
+    interpreter.run_command("10 PRINT 1");
+    EXPECT_THROW(interpreter.run_command("70000 PRINT 2"), vontra::ValueError);
+    // Nothing was stored, so later lines go in and the program runs.
+    interpreter.run_command("20 PRINT 3");
+    EXPECT_EQ(interpreter.sorted_line_numbers(), (std::vector<long long>{10, 20}));
+    interpreter.run_command("70000");  // deleting is never refused
+    interpreter.current_line_idx = 0;
+    runner.start();
+    EXPECT_EQ(runner.console(), " 1\n 3\n");
+}
+
 TEST(DirectMode, TypedStatementsRunAtOnceAndShowTheirErrors) {
     struct Case {
         const char* command;
