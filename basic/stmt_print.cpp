@@ -57,10 +57,13 @@ std::vector<VontraInterpreter::PrintPart> VontraInterpreter::_parse_print_args(T
         }
         if (depth == 0 && i > segment_start) {
             // Two items side by side print as if a ";" stood between them; a
-            // name followed by "(" stays one item (an element, a call).
+            // name followed by "(" stays one item (an element, a call), and
+            // so does FN followed by the name of its function (FN A(2), the
+            // form .bas files hold every call in).
             const Token& previous = args[i - 1];
             const bool previous_ends =
-                (is_value_token(previous) && !token_is(token, "(")) || token_is(previous, ")");
+                (is_value_token(previous) && !token_is(token, "(") && word_of(previous) != "FN") ||
+                token_is(previous, ")");
             const bool current_starts = is_value_token(token) && !token_is(token, "(") && !token_is(token, ")");
             if (previous_ends && current_starts) {
                 close_segment(i);

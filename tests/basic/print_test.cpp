@@ -22,6 +22,7 @@ TEST(Print, FormatsItemsSeparatorsZonesAndNumbers) {
         {"10 A$=\"X\":PRINT \"<\" A$ \">\" 7", "<X> 7\n"},
         {"10 A(1)=4:PRINT A(1):PRINT (2) 3", " 4\n 2 3\n"},
         {"10 PRINT A=0;1=2", " 1 0\n"},
+        {"10 DEF FN A(X)=X*3\n20 PRINT FN A(2);FNA(1) FN A(3)", " 6 3 9\n"},
         // Separators at the end keep the line open for the next PRINT.
         {"10 PRINT \"A\",\n20 PRINT \"B\"", "A       B\n"},
         {"10 PRINT \"A\";:PRINT \"B\"", "AB\n"},
