@@ -24,19 +24,24 @@ void append_le16(Bytes& out, long long n) {
 namespace {
 
 // The text a number is written as: a whole value as its exact integer
-// digits (never an exponent), any other value in its shortest form.
+// digits, any other value as the shortest digits that read back as the same
+// number, without an exponent (0.00000015, not 1.5e-07: the reader would
+// take the "-" of an exponent for a minus sign and the number apart).
 void append_number_text(Bytes& out, const Token& token) {
-    char buf[400];  // the exact digits of the largest double need 309
+    char buf[400];  // the exact digits of the largest double need 309, the smallest fraction 327
     std::to_chars_result res{};
     if (const auto* i = std::get_if<long long>(&token)) {
         res = std::to_chars(buf, buf + sizeof buf, *i);
     } else {
         const double d = std::get<double>(token);
-        if (!std::isfinite(d) || std::trunc(d) != d) {
+        if (!std::isfinite(d)) {
             append_utf8_as_kamenicky(out, token_text(token));
             return;
         }
-        res = std::to_chars(buf, buf + sizeof buf, d == 0.0 ? 0.0 : d, std::chars_format::fixed, 0);
+        if (std::trunc(d) != d)
+            res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+        else
+            res = std::to_chars(buf, buf + sizeof buf, d == 0.0 ? 0.0 : d, std::chars_format::fixed, 0);
     }
     out.insert(out.end(), buf, res.ptr);
 }

@@ -193,6 +193,7 @@ TEST(BasFileReader, WrittenProgramsReadBack) {
         "20 IF A <= 2 AND B <> 3 THEN GOSUB 100:END\n"
         "30 DATA 1,2.5,\"A,B\",WORD,END:REM DATA \"x\n"
         "40 FOR I = 1 TO 10 STEP 0.5:NEXT I\n"
+        "50 PRINT 1.5E-7;2.5E-5*X\n"
         "100 REM  two blanks  \n");
     std::map<long long, VontraBasicLine> program;
     std::vector<TokenizedLine> image;

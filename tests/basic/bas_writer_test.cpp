@@ -48,7 +48,8 @@ TEST(LineTokeniser, NumbersAreWrittenAsDecimalText) {
         {0.5, "0.5"},
         {1.25, "1.25"},
         {1e20, "100000000000000000000"},
-        {1e-05, "1e-05"},
+        {1e-05, "0.00001"},  // no exponent: its "-" would read back as a minus sign
+        {-1.5e-07, "-0.00000015"},
         {-0.0, "0"},
         {-2.0, "-2"},
         {-5LL, "-5"},
@@ -59,6 +60,8 @@ TEST(LineTokeniser, NumbersAreWrittenAsDecimalText) {
         const Bytes body = tokenize_line_tokens({number});
         EXPECT_EQ(std::string(body.begin(), body.end()), text);
     }
+    const Bytes smallest = tokenize_line_tokens({5e-324});
+    EXPECT_EQ(std::string(smallest.begin(), smallest.end()), "0." + std::string(323, '0') + "5");
 }
 
 TEST(ProgramWriter, TokenisingPath) {
