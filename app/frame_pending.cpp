@@ -19,39 +19,6 @@ void MyFrame::_report_cursor_position() {}
 // LPRINT printing replaces this; until then the buffer keeps its text.
 void MyFrame::_flush_lprint_buffer() {}
 
-// The command loop replaces these two. It must end when the window closes:
-// _shutdown_workers() calls _stop_command_loop() after asking the
-// interpreter to stop and before the workers stop.
-void MyFrame::_start_command_loop() {}
-void MyFrame::_stop_command_loop() {}
-
-// INPUT replaces this; no value is typed meanwhile.
-std::vector<std::string> MyFrame::_get_user_input(const std::optional<std::string>&,
-                                                  const std::vector<InputVarInfo>&) {
-    return {};
-}
-
-// The run lifecycle replaces this; meanwhile the window's flag and the
-// menus follow the interpreter.
-void MyFrame::_set_interpreter_running_state(bool is_running, const std::optional<std::string>&) {
-    post_to_gui([this, is_running] {
-        interpreter_is_running = is_running;
-        update_menu_state();
-    });
-}
-
-// The program editor's redisplay and NEW's clearing replace these.
-void MyFrame::_update_editor_display() {}
-void MyFrame::_clear_program_display() {}
-
-// Program runs replace these.
-void MyFrame::_trigger_run_from_thread(std::optional<long long>) {}
-void MyFrame::continue_program() {}
-void MyFrame::_start_execution_from_current_pos() {}
-void MyFrame::run_program(std::optional<long long>) {}
-void MyFrame::on_interrupt_program(wxCommandEvent&) {}
-void MyFrame::on_pause_program() {}
-void MyFrame::on_clear_memory(wxCommandEvent&) {}
 
 // ---- Keyboard, Braille and the input line ----
 
@@ -93,9 +60,16 @@ void MyFrame::on_input_field_text(wxCommandEvent& event) { event.Skip(); }
 
 // ---- Program editor and program files ----
 
-// The close sequence with its save prompt replaces this; meanwhile the
-// window closes (the workers are joined as it is destroyed).
-void MyFrame::on_close(wxCloseEvent& event) { event.Skip(); }
+// The close sequence with its save prompt replaces this; meanwhile a close
+// during a run waits for the run's end, and otherwise the window closes
+// (the workers are joined as it is destroyed).
+void MyFrame::on_close(wxCloseEvent& event) {
+    if (event.CanVeto() && _defer_close_while_running()) {
+        event.Veto();
+        return;
+    }
+    event.Skip();
+}
 void MyFrame::on_editor_key_down(wxKeyEvent& event) { event.Skip(); }
 void MyFrame::on_editor_char(wxKeyEvent& event) { event.Skip(); }
 void MyFrame::on_editor_key_up(wxKeyEvent& event) { event.Skip(); }

@@ -39,7 +39,10 @@
 #include "basic/messages.h"
 #include "basic/shared_value.h"
 #include "basic/sync.h"
+#include "console/command_loop.h"
 #include "console/interactive_state.h"
+#include "console/run_thread.h"
+#include "console/user_input.h"
 #include "input/braille_input_handler.h"
 #include "platform/speech_engine.h"
 #include "speech/program_output.h"
@@ -388,6 +391,59 @@ public:
     // INPUT, to the command loop (echoed in the console), or, in line-edit
     // mode, to the command loop as the edited line. GUI thread.
     void _hand_over_input_line();
+    // The command loop's thread (`conversational_loop`): started by the
+    // start action; ended on close, after the interpreter was asked to stop
+    // and before the workers stop, together with the last run's thread.
+    void _start_command_loop();
+    void _stop_command_loop();
+    // The command loop.
+    std::unique_ptr<CommandLoop> command_loop;
+    // Set by CONT and by a typed GOTO or GOSUB when they start a run
+    // thread; the command loop takes it after the command.
+    std::atomic<bool> _run_thread_started_by_command{false};
+
+    // ---- Program runs (console/frame_runs.cpp) ----
+    // "Run program" (F1) and the RUN start, on the GUI thread; `start_line`
+    // is the line of RUN n, none for the first line.
+    void run_program(std::optional<long long> start_line = std::nullopt);
+    // The interpreter's run_program_callback and the catalog's run: hands
+    // the RUN start to the GUI thread. Any thread.
+    void _trigger_run_from_thread(std::optional<long long> start_line = std::nullopt);
+    // The interpreter's continue_program_callback (CONT) and
+    // start_from_current_pos_callback (a typed GOTO or GOSUB): start a run
+    // thread from the command loop's thread.
+    void continue_program();
+    void _start_execution_from_current_pos();
+    // The interpreter's set_running_state_callback: hands the report to the
+    // GUI thread. Any thread.
+    void _set_interpreter_running_state(bool is_running, const std::optional<std::string>& reason = std::nullopt);
+    // The running-state report on the GUI thread: the end of a run prints
+    // pending LPRINT output, carries out a close asked for during the run,
+    // says why the run ended and "Ready", sets the mode, applies the
+    // after-run action and gives the window back.
+    void _set_interpreter_running_state_on_main_thread(bool state, const std::optional<std::string>& reason);
+    // "Interrupt program" (Shift+F1), "Pause program" (Shift+F2), a key
+    // press while paused, "Clear memory". GUI thread.
+    void on_interrupt_program(wxCommandEvent& event);
+    void on_pause_program();
+    void on_resume_program();
+    void on_clear_memory(wxCommandEvent& event);
+    // A close asked for while a run is under way: the run is stopped and
+    // the window closes once it has ended. True when the close must wait.
+    bool _defer_close_while_running();
+    // The interpreter's clear_program_callback (NEW) and
+    // update_editor_callback: the editor follows the program. Any thread.
+    void _clear_program_display();
+    void _update_editor_display();
+    void _update_editor_on_main_thread(const std::string& program_text);
+    // The thread of the last run started.
+    RunThread interpreter_thread;
+
+    // ---- INPUT (console/frame_user_input.cpp) ----
+    // The interpreter's input_callback: asks for the values of `varinfolist`
+    // on the run's thread and returns them (fewer when the run stops).
+    std::vector<std::string> _get_user_input(const std::optional<std::string>& initial_prompt,
+                                             const std::vector<InputVarInfo>& varinfolist);
 
     // ---- Modes, application menu, help and About (app/frame_modes.cpp) ----
     // The Window menu's mode items: switches to "conversational" or "editor";
@@ -417,25 +473,6 @@ public:
     void _report_cursor_position();
     // LPRINT: prints what lprint_buffer holds. Any thread.
     void _flush_lprint_buffer();
-    // The command loop's thread: started by the start action, ended on close
-    // (_shutdown_workers() calls _stop_command_loop() after asking the
-    // interpreter to stop and before the workers stop).
-    void _start_command_loop();
-    void _stop_command_loop();
-    // Program runs and INPUT.
-    std::vector<std::string> _get_user_input(const std::optional<std::string>& initial_prompt,
-                                             const std::vector<InputVarInfo>& varinfolist);
-    void _set_interpreter_running_state(bool is_running, const std::optional<std::string>& reason);
-    void _update_editor_display();
-    void _clear_program_display();
-    void _trigger_run_from_thread(std::optional<long long> start_line);
-    void continue_program();
-    void _start_execution_from_current_pos();
-    // A start line, or none for the editor's program from its first line.
-    void run_program(std::optional<long long> start_line = std::nullopt);
-    void on_interrupt_program(wxCommandEvent& event);
-    void on_pause_program();
-    void on_clear_memory(wxCommandEvent& event);
     // Keyboard, Braille and the input line.
     int _get_inp_keyboard_state(int port);
     void on_set_echo_mode(const std::string& mode);
@@ -502,6 +539,17 @@ private:
     std::shared_ptr<GuiPost> gui_post_;
     std::unique_ptr<SpeechCalls> speech_calls_;
     std::unique_ptr<ProgramOutput> program_output_;
+    // INPUT's collector, made at the first INPUT.
+    std::unique_ptr<UserInputCollector> user_input_;
+    std::once_flag user_input_made_;
+    // Run starts and ends (console/frame_runs.cpp).
+    void _start_run_from_command_loop(std::function<void()> body);
+    void _start_run_thread(std::function<void()> body);
+    void _lock_window_for_run();
+    void _enable_run_controls();
+    void _reset_run_keyboard_state();
+    void _end_run_that_did_not_start(const std::string& message);
+    void _unlock_window_after_run();
     ModeController& modes();
     std::unique_ptr<ModeController> modes_;
     bool workers_shut_down_ = false;

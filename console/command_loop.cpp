@@ -136,6 +136,9 @@ struct CommandLoop::Impl {
 
     void loop() {
         startup();
+        // The prompt step of the start runs before the first command, so
+        // that it cannot undo what that command sets up (INPUT's hold).
+        wait_for_gui();
         InteractiveState& st = state();
         auto may_take = [&st] { return !st.inline_input_active && !st.interpreter_is_running; };
         while (!stopping) {

@@ -1,9 +1,10 @@
-// The interactive mode of the main window: the prompt step, line editing
-// after EDIT, the Program menu commands that type a command, and the
-// hand-over of a line typed in the input line.
+// The interactive mode of the main window: the command loop's wiring, the
+// prompt step, line editing after EDIT, the Program menu commands that type
+// a command, and the hand-over of a line typed in the input line.
 #include <wx/textctrl.h>
 
 #include "app/lang/lang.h"
+#include "app/lang/language_files.h"
 #include "app/my_frame.h"
 #include "basic/codepoints.h"
 #include "speech/cue_sounds.h"
@@ -113,6 +114,42 @@ void MyFrame::_hand_over_input_line() {
     post_to_gui([this] {
         if (input_field) input_field->Clear();
     });
+}
+
+void MyFrame::_start_command_loop() {
+    if (command_loop) return;
+    CommandLoop::Dependencies d;
+    d.state = interactive_state;
+    d.startup_done_event = startup_done_event;
+    d.tts_queue = tts_queue;
+    d.post_to_gui = gui_poster();
+    d.run_command = [this](const std::string& command) { interpreter->run_command(command); };
+    d.interpreter_running = [this] { return interpreter->_is_running.load(); };
+    d.take_run_thread_started = [this] { return _run_thread_started_by_command.exchange(false); };
+    d.display_output = [this](const std::string& text, bool nonblocking) {
+        DisplayOutputOptions options;
+        options.nonblocking = nonblocking;
+        _display_output(text, options);
+    };
+    d.flush_lprint_buffer = [this] { _flush_lprint_buffer(); };
+    d.prepare_prompt = [this](bool announce_ready) { _prepare_gui_for_conversational_input(announce_ready); };
+    d.simple_append = [this](const std::string& text) { simple_append(text); };
+    d.quit_app = [this] { _quit_app_from_interpreter(); };
+    d.startup_action = [this] { return settings.get_string("startupaction", "conversational"); };
+    d.is_post_update_restart = is_post_update_restart;
+    d.post_update_speech_guard = [this] { return _post_update_speech_guard.load(); };
+    d.app_name = [] { return get_app_name(); };
+    command_loop = std::make_unique<CommandLoop>(std::move(d));
+    command_loop->start();
+}
+
+void MyFrame::_stop_command_loop() {
+    // The interpreter has been asked to stop: a command under way ends, and
+    // so does a run, whose thread is joined before the workers go.
+    // Speech or a sound that a command or the run waits for is cut.
+    tts_interrupt_event->set();
+    if (command_loop) command_loop->stop();
+    interpreter_thread.join_for(std::chrono::milliseconds(2000));
 }
 
 }  // namespace vontra

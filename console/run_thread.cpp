@@ -4,15 +4,14 @@ namespace vontra {
 
 RunThread::~RunThread() { join_for(std::chrono::milliseconds(2000)); }
 
+thread_local std::shared_ptr<RunThread::Run> RunThread::this_thread_run_;
+
 void RunThread::start(std::function<void()> body) {
     if (thread_.joinable()) thread_.join();
     auto run = std::make_shared<Run>();
     run_ = run;
-    EventPtr registered = make_event();
-    thread_ = std::thread([run, registered, body = std::move(body)] {
-        // The body may ask is_current_thread() at once: wait until the
-        // thread's id has been noted.
-        registered->wait();
+    thread_ = std::thread([run, body = std::move(body)] {
+        this_thread_run_ = run;
         try {
             body();
         } catch (...) {
@@ -20,18 +19,17 @@ void RunThread::start(std::function<void()> body) {
         }
         run->body_done = true;
         run->done->set();
+        this_thread_run_.reset();
     });
-    run->id = thread_.get_id();
-    registered->set();
 }
 
 bool RunThread::is_alive() const { return run_ && !run_->body_done && !run_->end_reported; }
 
-bool RunThread::is_current_thread() const { return run_ && std::this_thread::get_id() == run_->id; }
-
 void RunThread::mark_end_reported() {
-    if (run_) run_->end_reported = true;
+    if (this_thread_run_) this_thread_run_->end_reported = true;
 }
+
+bool RunThread::end_reported() { return this_thread_run_ && this_thread_run_->end_reported; }
 
 bool RunThread::join_for(std::chrono::milliseconds limit) {
     if (!thread_.joinable()) return true;

@@ -26,10 +26,11 @@ public:
     void start(std::function<void()> body);
     // True from start() until the run reported its end or its body returned.
     bool is_alive() const;
-    // True on the thread of the current run.
-    bool is_current_thread() const;
-    // The run's thread: its end has been reported (the window may close).
-    void mark_end_reported();
+    // On a run's own thread: its end has been reported (the window may
+    // close). Elsewhere it does nothing.
+    static void mark_end_reported();
+    // On a run's own thread: whether its end has been reported.
+    static bool end_reported();
     // Waits at most `limit` for the body to return, then joins the thread;
     // a thread still inside its body after that is detached. True when it
     // was joined (or none ran).
@@ -40,8 +41,9 @@ private:
         std::atomic<bool> body_done{false};
         std::atomic<bool> end_reported{false};
         EventPtr done = make_event();
-        std::thread::id id;
     };
+    // The run of the calling thread (none on other threads).
+    static thread_local std::shared_ptr<Run> this_thread_run_;
     std::shared_ptr<Run> run_;
     std::thread thread_;
 };

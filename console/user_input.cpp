@@ -1,6 +1,7 @@
 #include "console/user_input.h"
 
 #include <deque>
+#include <string>
 
 #include "app/lang/lang.h"
 #include "basic/codepoints.h"
@@ -161,7 +162,12 @@ std::vector<std::string> UserInputCollector::_get_user_input(
         const InputVarInfo& var = variables[current_var_index];
         if (value.empty()) {
             collected_values.push_back(default_value(var));
-        } else if (var.is_string || is_numeric_input(value)) {
+        } else if (var.is_string) {
+            collected_values.push_back(std::move(value));
+        } else if (is_numeric_input(value)) {
+            // The interpreter reads the number without the underscores
+            // that may group its digits.
+            std::erase(value, '_');
             collected_values.push_back(std::move(value));
         } else {
             if (deps_.display_output) deps_.display_output(_("Please re-type") + "\n", pitch());

@@ -51,7 +51,8 @@ public:
 
     // The interpreter's input_callback: the values typed for `varinfolist`
     // (one string variable when it is none), fewer when the run stopped.
-    // An empty value gives "0" for a numeric variable and "" for a string.
+    // An empty value gives "0" for a numeric variable and "" for a string;
+    // a number comes back as typed, without the underscores between digits.
     std::vector<std::string> _get_user_input(const std::optional<std::string>& initial_prompt,
                                              const std::optional<std::vector<InputVarInfo>>& varinfolist);
 

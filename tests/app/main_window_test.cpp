@@ -140,6 +140,8 @@ TEST_F(WindowTest, F6AndCtrlPAreTheWindowsOwnAccelerators) {
 
 TEST_F(WindowTest, ProgramOutputIsShownWithoutItsSequencesAndSpokenPieceByPiece) {
     make_frame();
+    // No greeting of the command loop may reach the console meanwhile.
+    frame->_stop_command_loop();
     const size_t before = settle();
     frame->output_text->Clear();
     std::atomic<bool> done{false};

@@ -20,6 +20,8 @@ protected:
         WindowTest::SetUp();
         if (IsSkipped()) return;
         make_frame();
+        // These tests take the typed lines themselves.
+        frame->_stop_command_loop();
         settle();
         frame->output_text->Clear();
     }

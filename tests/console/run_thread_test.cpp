@@ -13,18 +13,21 @@ TEST(RunThread, ARunIsOverOnceItReportedItsEndOrItsBodyReturned) {
     RunThread thread;
     EXPECT_FALSE(thread.is_alive());
     EventPtr report = make_event(), finish = make_event();
-    std::atomic<bool> knew_itself{false};
+    std::atomic<bool> reported_before{true}, reported_after{false};
     thread.start([&] {
-        knew_itself = thread.is_current_thread();
+        reported_before = RunThread::end_reported();
         report->wait_for(std::chrono::seconds(3));
-        thread.mark_end_reported();
+        RunThread::mark_end_reported();
+        reported_after = RunThread::end_reported();
         finish->wait_for(std::chrono::seconds(3));
     });
     EXPECT_TRUE(thread.is_alive());
-    EXPECT_FALSE(thread.is_current_thread());
+    RunThread::mark_end_reported();  // not a run's thread: no effect
+    EXPECT_TRUE(thread.is_alive());
     report->set();
     EXPECT_TRUE(eventually([&] { return !thread.is_alive(); })) << "the end report counts, the body still runs";
-    EXPECT_TRUE(knew_itself);
+    EXPECT_FALSE(reported_before);
+    EXPECT_TRUE(reported_after);
     finish->set();
 
     // The next run joins the old thread; a body that returns unreported ends too.

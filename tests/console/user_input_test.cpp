@@ -122,6 +122,8 @@ TEST(UserInput, CollectsValuesAcrossLinesAndAsksAgainForANonNumber) {
         {"a string keeps its quotes, no quoting of commas", std::nullopt, {STR_A, {"B$", true}},
          {"\"Novak, Jan\""}, {"\"Novak", "Jan\""}, {"Enter data@60"}},
         {"blanks around an exponent", std::nullopt, {NUM_A}, {"  1e3  "}, {"1e3"}, {"Enter data@60"}},
+        {"digits grouped by underscores", std::nullopt, {NUM_A, STR_A}, {"1_000,a_b"}, {"1000", "a_b"},
+         {"Enter data@60"}},
         {"an empty prompt speaks nothing", "", {NUM_A}, {"7"}, {"7"}, {}},
     };
     for (const auto& c : cases) {
