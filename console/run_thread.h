@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "basic/sync.h"
@@ -44,6 +45,9 @@ private:
     };
     // The run of the calling thread (none on other threads).
     static thread_local std::shared_ptr<Run> this_thread_run_;
+    // Starts come from the GUI thread (RUN) and the command loop (CONT, a
+    // typed GOTO or GOSUB); the close asks from the GUI thread.
+    mutable std::mutex mutex_;
     std::shared_ptr<Run> run_;
     std::thread thread_;
 };
