@@ -403,9 +403,8 @@ Value ExpressionEvaluator::read_variable(const std::string& name) {
     std::string key = normalize_var_name(std::string_view(name));
     for (const LocalVar& local : local_vars_)
         if (local.key == key) return local.value;
-    const bool is_string = !name.empty() && name.back() == '$';
-    auto [it, inserted] =
-        interpreter_.context_scalar_vars().try_emplace(std::move(key), is_string ? Value(std::string()) : Value(0.0));
+    auto [it, inserted] = interpreter_.context_scalar_vars().try_emplace(
+        std::move(key), is_string_var_name(name) ? Value(std::string()) : Value(0.0));
     return it->second;
 }
 
@@ -437,15 +436,9 @@ Value ExpressionEvaluator::parse_array_element(const std::string& name) {
     const std::span<const long long> indices =
         more_indices.empty() ? std::span<const long long>(inline_indices.data(), count) : std::span(more_indices);
 
-    std::string key = normalize_var_name(std::string_view(name));
-    ArrayVars& arrays = interpreter_.context_array_vars();
-    auto it = arrays.find(key);
-    if (it == arrays.end()) {
-        const std::vector<long long> bounds(indices.size(), 10);
-        const bool is_string = !name.empty() && name.back() == '$';
-        it = arrays.emplace(std::move(key), BasicArray(bounds, is_string)).first;
-    }
-    return it->second.get_value(indices);
+    const std::string key = normalize_var_name(std::string_view(name));
+    return auto_dimensioned_array(interpreter_.context_array_vars(), key, is_string_var_name(name), indices.size())
+        .get_value(indices);
 }
 
 std::optional<Value> ExpressionEvaluator::parse_user_function_call(const std::string& name) {

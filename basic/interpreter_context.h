@@ -28,7 +28,6 @@ struct UserFunction {
 };
 
 using ScalarVars = std::unordered_map<std::string, Value>;
-using ArrayVars = std::unordered_map<std::string, BasicArray>;
 using UserFunctions = std::unordered_map<std::string, UserFunction>;
 
 // A local variable: the parameter of the user function whose body is being

@@ -22,17 +22,8 @@ void VontraInterpreter::_handle_assignment(TokenSpan tokens) {
     const std::string key = normalize_var_name(std::string_view(name));
     if (left.size() >= 2 && token_is(left[1], "(")) {
         const TokenSpan index_tokens = left.size() > 3 ? left.subspan(2, left.size() - 3) : TokenSpan();
-        std::vector<long long> indices;
-        for (TokenSpan index : _split_by_comma_outside_parens(index_tokens))
-            indices.push_back(to_integer(_eval_expr_from_tokens(index)));
-        auto array = array_vars.find(key);
-        if (array == array_vars.end()) {
-            // An array used before DIM gets the bound 10 in each dimension.
-            const std::vector<long long> bounds(indices.size(), 10);
-            const bool is_string = !name.empty() && name.back() == '$';
-            array = array_vars.emplace(key, BasicArray(bounds, is_string)).first;
-        }
-        array->second.set_value(indices, std::move(value));
+        const std::vector<long long> indices = _eval_indices(index_tokens);
+        _auto_dimensioned_array(name, key, indices.size()).set_value(indices, std::move(value));
         return;
     }
     _track_string_var_extension(key, value);
@@ -41,7 +32,7 @@ void VontraInterpreter::_handle_assignment(TokenSpan tokens) {
 
 void VontraInterpreter::_track_string_var_extension(const std::string& var_key, const Value& new_value) {
     const std::string* text = std::get_if<std::string>(&new_value);
-    if (!text || var_key.empty() || var_key.back() != '$') return;
+    if (!text || !is_string_var_name(var_key)) return;
     auto old = scalar_vars.find(var_key);
     const std::string* old_text = old == scalar_vars.end() ? nullptr : std::get_if<std::string>(&old->second);
     if (count_code_points(*text) > (old_text ? count_code_points(*old_text) : 0)) _last_extended_string_var_name = var_key;

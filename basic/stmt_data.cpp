@@ -26,7 +26,7 @@ struct Target {
     explicit Target(TokenSpan tokens)
         : name(token_text(tokens.front())),
           key(normalize_var_name(std::string_view(name))),
-          is_string(!name.empty() && name.back() == '$'),
+          is_string(is_string_var_name(name)),
           is_element(tokens.size() > 1 && token_is(tokens[1], "(")) {
         // The last token is taken to be the closing parenthesis.
         if (is_element && tokens.size() > 3) indices = tokens.subspan(2, tokens.size() - 3);
@@ -47,14 +47,7 @@ std::string read_number_text(double number) {
 
 BasicArray& VontraInterpreter::_auto_dimensioned_array(const std::string& name, const std::string& key,
                                                        size_t dimensions) {
-    auto array = array_vars.find(key);
-    if (array == array_vars.end()) {
-        // An array used before DIM gets the bound 10 in each dimension.
-        const std::vector<long long> bounds(dimensions, 10);
-        const bool is_string = !name.empty() && name.back() == '$';
-        array = array_vars.emplace(key, BasicArray(bounds, is_string)).first;
-    }
-    return array->second;
+    return auto_dimensioned_array(array_vars, key, is_string_var_name(name), dimensions);
 }
 
 std::vector<long long> VontraInterpreter::_eval_indices(TokenSpan index_tokens) {
@@ -161,8 +154,7 @@ void VontraInterpreter::_execute_dim_command(TokenSpan args) {
         const std::string key = normalize_var_name(std::string_view(name));
         if (array_vars.count(key)) throw ValueError(_f("Array '%s' already dimensioned.", name));
         const std::vector<long long> bounds = _eval_indices(declaration.subspan(2, declaration.size() - 3));
-        const bool is_string = !name.empty() && name.back() == '$';
-        array_vars.emplace(key, BasicArray(bounds, is_string));
+        array_vars.emplace(key, BasicArray(bounds, is_string_var_name(name)));
     }
 }
 

@@ -11,7 +11,7 @@
 namespace vontra {
 
 std::string normalize_var_name(std::string_view name) {
-    const bool is_string = !name.empty() && name.back() == '$';
+    const bool is_string = is_string_var_name(name);
     if (is_string) name.remove_suffix(1);
     if (name.empty()) return {};
     std::string key = to_upper(code_point_range(name, 0, 2));
@@ -27,6 +27,16 @@ std::string normalize_var_name(const Value& name) {
 std::string normalize_fn_name(std::string_view name) {
     if (count_code_points(name) < 3 || to_upper(code_point_range(name, 0, 2)) != "FN") return std::string(name);
     return "FN" + to_upper(code_point_range(name, 2, 4));
+}
+
+BasicArray& auto_dimensioned_array(ArrayVars& arrays, const std::string& key, bool is_string,
+                                   std::size_t dimensions) {
+    auto array = arrays.find(key);
+    if (array == arrays.end()) {
+        const std::vector<long long> bounds(dimensions, 10);
+        array = arrays.emplace(key, BasicArray(bounds, is_string)).first;
+    }
+    return array->second;
 }
 
 BasicArray::BasicArray(std::span<const long long> bounds, bool is_string) : is_string(is_string) {

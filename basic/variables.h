@@ -7,11 +7,15 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "basic/value.h"
 
 namespace vontra {
+
+// Whether a variable name (or key) names a string variable: it ends in "$".
+inline bool is_string_var_name(std::string_view name) { return !name.empty() && name.back() == '$'; }
 
 // SCORE -> SC, name$ -> NA$, a -> A; a lone "$" gives the empty text.
 std::string normalize_var_name(std::string_view name);
@@ -60,5 +64,13 @@ private:
     void check_count(std::span<const long long> indices) const;
     std::size_t offset_of(std::span<const long long> indices, bool setting) const;
 };
+
+// The arrays of a program by variable key.
+using ArrayVars = std::unordered_map<std::string, BasicArray>;
+
+// The array `key` names; an array used before DIM is created here with the
+// bound 10 in each of its `dimensions` (a string array when `is_string`).
+BasicArray& auto_dimensioned_array(ArrayVars& arrays, const std::string& key, bool is_string,
+                                   std::size_t dimensions);
 
 }  // namespace vontra
