@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "basic/codepoints.h"
+#include "speech/pitch_markup.h"
 
 namespace vontra {
 
@@ -159,19 +160,7 @@ bool is_short_punct_seq(std::string_view raw_text, int max_len) {
     return count >= 1;
 }
 
-std::string _escape_xml(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+std::string _escape_xml(std::string_view s) { return safe_xml(s); }
 
 std::string_view trim_speech_edges(std::string_view text) {
     size_t begin = text.size(), end = 0;
