@@ -4,18 +4,12 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "basic/codepoints.h"
 #include "platform/speech_markup.h"
 
 namespace vontra {
 
 namespace {
-
-size_t code_points(std::string_view s) {
-    size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
 
 std::string to_json_line(const SpeechRecording::Call& c) {
     nlohmann::ordered_json j;
@@ -221,7 +215,7 @@ long RecordingSpeechEngine::Speak(std::string_view text, unsigned flags) {
             speaking_until_ = std::min(speaking_until_, now);
         }
         if (!text.empty() && !options_.never_speaks) {
-            double ms = static_cast<double>(code_points(c.spoken)) * options_.ms_per_char *
+            double ms = static_cast<double>(count_code_points(c.spoken)) * options_.ms_per_char *
                             std::pow(3.0, -rate_ / 10.0) +
                         static_cast<double>(break_ms);
             auto start = std::max(speaking_until_, now);
