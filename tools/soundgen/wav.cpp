@@ -1,10 +1,9 @@
 #include "tools/soundgen/wav.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <string_view>
+#include <system_error>
+
+#include "basic/atomic_file.h"
 
 namespace vontra::soundgen {
 
@@ -46,34 +45,11 @@ std::vector<uint8_t> wav_bytes(const std::vector<int16_t>& samples, int rate) {
 
 bool write_wav(const std::filesystem::path& path, const std::vector<int16_t>& samples, int rate, std::string& error) {
     const std::vector<uint8_t> bytes = wav_bytes(samples, rate);
-    const std::filesystem::path tmp = path.string() + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = tmp.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = tmp.string() + ": " + std::strerror(errno);
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    const bool synced = ::fsync(fd) == 0;
-    const int sync_errno = errno;
-    if (::close(fd) != 0 || !synced) {
-        error = tmp.string() + ": " + std::strerror(synced ? errno : sync_errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        error = path.string() + ": " + std::strerror(errno);
-        ::unlink(tmp.c_str());
+    try {
+        write_file_atomically(path.string(),
+                              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const std::system_error& failure) {
+        error = failure.what();
         return false;
     }
     return true;
