@@ -49,6 +49,10 @@ void VontraInterpreter::_run_direct_command(const VontraBasicLine& line) {
     last_jump_from_next = false;
     _program_lines_changed();
     const std::vector<long long>& sorted = _sorted_line_numbers;
+    // Nothing runs now, so a stop request still pending is late for a run
+    // that has ended; a stop from here on is for this command and the run
+    // it may start.
+    _forget_stop_request();
     _is_running = true;
 
     bool handed_over = false;  // a run thread owns the running state now

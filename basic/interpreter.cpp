@@ -49,9 +49,8 @@ void VontraInterpreter::reset() {
     current_print_col = 0;
     current_print_row = 0;
     pitch_period = 56;
-    external_interrupt = false;
     // A stop that arrived before this reset belongs to the run it replaces.
-    _stop_requested = false;
+    _forget_stop_request();
     last_rnd_value.reset();
     port_state.clear();
     _rtc_latch.reset();
@@ -83,6 +82,9 @@ void VontraInterpreter::_soft_reset() {
 }
 
 void VontraInterpreter::stop() {
+    // external_interrupt comes first: a run that is only starting tests it
+    // after it has marked itself running, so a stop made meanwhile is seen
+    // either there or through _is_running (see _run_execution_loop).
     external_interrupt = true;
     termination_reason = TerminationReason::INTERRUPTED;
     _is_running = false;
@@ -91,8 +93,14 @@ void VontraInterpreter::stop() {
     if (pause_event) pause_event->set();
 }
 
+void VontraInterpreter::_forget_stop_request() {
+    external_interrupt = false;
+    _stop_requested = false;
+}
+
 bool VontraInterpreter::_honour_stop_request() {
     if (!_stop_requested.exchange(false)) return false;
+    external_interrupt = false;
     then_context.reset();
     then_context_stack.clear();
     last_jump_from_next = false;

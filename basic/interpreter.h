@@ -78,6 +78,9 @@ public:
     // run loop calls it between steps and when the run ends, direct mode when
     // its command ends. True when there was one.
     bool _honour_stop_request();
+    // Drops a stop request without carrying it out: it was made before the
+    // run or command now starting was asked for (reset, a typed command).
+    void _forget_stop_request();
 
     // INP: the value of a port. The port is reduced to 0-65535 (-1 is $FFFF).
     // The power strobe $B8-$BF raises BasicShutdown.
@@ -233,7 +236,9 @@ public:
     // A program run on the calling thread, from current_line_idx until the
     // program ends, fails without ON ERROR or is stopped. Reports the start
     // (true) and, exactly once, the end (false, reason) through
-    // set_running_state_callback. Never raises.
+    // set_running_state_callback. Never raises. A stop made after the run
+    // was asked for (after reset or the typed CONT, GOTO or GOSUB) but
+    // before this call still ends it, before its first step.
     void _run_execution_loop();
     // CONT: clears cont_is_possible and termination_reason and runs the
     // loop again from current_line_idx (and the saved statement position).

@@ -130,6 +130,15 @@ void VontraInterpreter::_run_execution_loop() {
     OnScopeExit end_report([this] { _report_run_end(); });
     try {
         _is_running = true;
+        if (external_interrupt) {
+            // The user stopped the run after the front end had started it and
+            // before this thread got here. Nothing has run, so the place to go
+            // on from stays as it was; CONT starts there.
+            _forget_stop_request();
+            _is_running = false;
+            termination_reason = TerminationReason::INTERRUPTED;
+            cont_is_possible = true;
+        }
         if (set_running_state_callback) set_running_state_callback(true, std::nullopt);
         run_pacer.begin();
         while (current_line_idx < static_cast<long long>(lines.size()) && _is_running) {

@@ -117,6 +117,63 @@ TEST(RunLoop, PauseHoldsTheRunBetweenChunksAndStopEndsIt) {
     EXPECT_TRUE(interpreter.cont_is_possible);
 }
 
+TEST(RunLoop, AStopMadeBeforeTheRunThreadGetsGoingStillEndsTheRun) {
+    // The front end starts a run (RUN, or a typed CONT or GOTO hands one
+    // over) and its thread enters the loop a moment later; the user's
+    // interrupt in between must not be lost. A stop left over from a run
+    // that had already ended must not stop the next one.
+    enum class Start { RUN, CONT, GOTO };
+    struct Case {
+        const char* name;
+        Start start;
+        bool stop_before_start;  // else the late stop of the ended run
+        const char* console_after_start;
+        const char* reason;
+    } cases[] = {
+        {"RUN, then the interrupt", Start::RUN, true, "", "interrupted"},
+        {"CONT, then the interrupt", Start::CONT, true, " 1\n", "interrupted"},
+        {"GOTO typed, then the interrupt", Start::GOTO, true, " 1\n", "interrupted"},
+        {"CONT after a late interrupt", Start::CONT, false, " 1\n 2\n 3\n", "ended"},
+        {"GOTO typed after a late interrupt", Start::GOTO, false, " 1\n 3\n", "ended"},
+    };
+    for (const Case& c : cases) {
+        ProgramRunner runner;
+        auto& interpreter = *runner.interpreter;
+        bool handed_over = false;
+        interpreter.continue_program_callback = [&] { handed_over = true; };
+        interpreter.start_from_current_pos_callback = [&] { handed_over = true; };
+        if (c.start == Start::RUN) {
+            runner.load("10 PRINT 1:STOP:PRINT 2\n20 PRINT 3");
+            interpreter.is_running = true;
+            handed_over = true;
+        } else {
+            runner.run("10 PRINT 1:STOP:PRINT 2\n20 PRINT 3");
+            ASSERT_EQ(runner.end_reason(), "interrupted") << c.name;
+            if (!c.stop_before_start) interpreter.stop();  // just after the run's end
+            interpreter.run_command(c.start == Start::CONT ? "CONT" : "GOTO 20");
+        }
+        ASSERT_TRUE(handed_over) << c.name;
+        if (c.stop_before_start) interpreter.stop();
+        // The run thread gets going.
+        if (c.start == Start::CONT)
+            interpreter.resume_execution();
+        else
+            interpreter._run_execution_loop();
+        EXPECT_EQ(runner.console(), c.console_after_start) << c.name;
+        EXPECT_EQ(runner.end_reason(), c.reason) << c.name;
+        EXPECT_FALSE(interpreter._is_running) << c.name;
+        if (!c.stop_before_start) continue;
+
+        // The interrupted start ran nothing and kept its place: CONT goes on
+        // from there.
+        EXPECT_TRUE(interpreter.cont_is_possible) << c.name;
+        interpreter.run_command("CONT");
+        interpreter.resume_execution();
+        const std::string rest = c.start == Start::RUN ? " 1\n" : c.start == Start::CONT ? " 1\n 2\n 3\n" : " 1\n 3\n";
+        EXPECT_EQ(runner.console(), rest) << c.name;
+    }
+}
+
 TEST(RunLoop, PacedRunsTakeAtLeastTheirShareOfTime) {
     // 1,000 turns of a two-line loop are 2,000 steps: at least 50 ms.
     ProgramRunner runner;
