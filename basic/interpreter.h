@@ -198,6 +198,9 @@ public:
     // The deepest GOSUB nesting; one more fails with a BASIC error.
     static constexpr size_t MAX_GOSUB_DEPTH = 10000;
     void _push_gosub_record(GosubRecord record);
+    // A jump: the run goes on at the line at `line_index`, outside every
+    // THEN context.
+    void _jump_to_line_index(long long line_index);
     // Waits for an event a statement queued with its message; a stop
     // request ends the wait early. True when the event was set.
     bool _wait_unless_stopped(Event& event);

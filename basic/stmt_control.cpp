@@ -16,6 +16,12 @@ void VontraInterpreter::_push_gosub_record(GosubRecord record) {
     return_stack.push_back(std::move(record));
 }
 
+void VontraInterpreter::_jump_to_line_index(long long line_index) {
+    current_line_idx = line_index;
+    then_context.reset();
+    then_context_stack.clear();
+}
+
 bool VontraInterpreter::_wait_unless_stopped(Event& event) {
     while (!event.wait_for(std::chrono::milliseconds(10)))
         if (_stop_requested) return false;
@@ -32,9 +38,7 @@ bool VontraInterpreter::_handle_jump_command(TokenSpan tokens, const std::vector
         const long long target = to_integer(_eval_expr_from_tokens(args));
         const auto index = _line_index_in(sorted_line_numbers, target);
         if (!index) throw ValueError(_f("Line %s does not exist.", target));
-        current_line_idx = *index;
-        then_context.reset();
-        then_context_stack.clear();
+        _jump_to_line_index(*index);
         return true;
     }
 
@@ -104,9 +108,7 @@ bool VontraInterpreter::_handle_jump_command(TokenSpan tokens, const std::vector
             else
                 _push_gosub_record(GosubThenContext{*then_context, depth});
         }
-        then_context.reset();
-        then_context_stack.clear();
-        current_line_idx = *index;
+        _jump_to_line_index(*index);
         return true;
     }
 

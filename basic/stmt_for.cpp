@@ -154,10 +154,8 @@ bool VontraInterpreter::_handle_next(TokenSpan args) {
             then_context = ThenContext{then_context->commands_in_then, record.cmd_part_index.value_or(0) + 1,
                                        then_context->original_line_obj, then_context->owner};
         } else {
-            current_line_idx = record.loop_start_line_idx;
+            _jump_to_line_index(record.loop_start_line_idx);
             last_jump_from_next = true;
-            then_context.reset();
-            then_context_stack.clear();
         }
         return true;
     }

@@ -67,9 +67,7 @@ bool VontraInterpreter::_execute_if_statement(TokenSpan if_tokens, const std::sh
         const long long target = to_integer(chosen.front());
         const auto index = _line_index_in(sorted_line_numbers, target);
         if (!index) throw ValueError(_f("Target line %s does not exist.", target));
-        current_line_idx = *index;
-        then_context.reset();
-        then_context_stack.clear();
+        _jump_to_line_index(*index);
         return true;
     }
 
