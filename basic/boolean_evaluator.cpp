@@ -8,18 +8,17 @@
 #include "basic/codepoints.h"
 #include "basic/errors.h"
 #include "basic/expression_evaluator.h"
+#include "basic/statement_words.h"
 #include "basic/token_tables.h"
 
 namespace vontra {
 
 namespace {
 
-bool is_word(const Token& token, std::string_view upper) {
-    const std::string* s = token_string(token);
-    return s && KeywordKey(*s) == upper;
+bool is_logical_word(const Token& token) {
+    const KeywordKey word = word_of(token);
+    return word == "AND" || word == "OR";
 }
-
-bool is_logical_word(const Token& token) { return is_word(token, "AND") || is_word(token, "OR"); }
 
 // Keeps the record of side effects while an expression may be evaluated a
 // second time; the record is dropped when the outermost such evaluation ends.
@@ -87,7 +86,7 @@ void BooleanEvaluator::next_token() {
 }
 
 bool BooleanEvaluator::lookahead_word(std::string_view upper) const {
-    return current_token && is_word(*current_token, upper);
+    return current_token && word_of(*current_token) == upper;
 }
 
 bool BooleanEvaluator::parse() { return parse_or_expression(); }

@@ -9,6 +9,7 @@
 #include "basic/errors.h"
 #include "basic/kamenicky.h"
 #include "basic/random.h"
+#include "basic/statement_words.h"
 #include "basic/token_tables.h"
 
 namespace vontra {
@@ -288,7 +289,7 @@ bool ExpressionEvaluator::lookahead_is(std::string_view text) const {
 
 Value ExpressionEvaluator::parse_bitwise_or() {
     Value left = parse_bitwise_and();
-    while (current_token && token_string(*current_token) && KeywordKey(*token_string(*current_token)) == "OR") {
+    while (current_token && word_of(*current_token) == "OR") {
         next_token();
         Value right = parse_bitwise_and();
         left = bitwise(left, right, [](long long a, long long b) { return a | b; });
@@ -298,7 +299,7 @@ Value ExpressionEvaluator::parse_bitwise_or() {
 
 Value ExpressionEvaluator::parse_bitwise_and() {
     Value left = parse_expression();
-    while (current_token && token_string(*current_token) && KeywordKey(*token_string(*current_token)) == "AND") {
+    while (current_token && word_of(*current_token) == "AND") {
         next_token();
         Value right = parse_expression();
         left = bitwise(left, right, [](long long a, long long b) { return a & b; });

@@ -9,6 +9,7 @@
 #include "basic/interpreter.h"
 #include "basic/memory_map.h"
 #include "basic/random.h"
+#include "basic/statement_words.h"
 #include "basic/token_tables.h"
 
 namespace vontra {
@@ -21,12 +22,9 @@ constexpr long long CONSOLE_LAST_ROW = 23;
 }  // namespace
 
 void VontraInterpreter::_execute_off_command(TokenSpan args) {
-    if (!args.empty()) {
-        const std::string* first = token_string(args.front());
-        if (first && KeywordKey(*first) == "ERROR") {
-            on_error_goto_line.reset();
-            return;
-        }
+    if (!args.empty() && word_of(args.front()) == "ERROR") {
+        on_error_goto_line.reset();
+        return;
     }
     std::string words;
     for (const Token& token : args) {
