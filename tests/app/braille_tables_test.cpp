@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "input/braille_input_handler.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -55,13 +54,6 @@ std::vector<std::string> repeated_keys(const std::string& text) {
     return repeated;
 }
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 }  // namespace
 
 TEST(BrailleTables, EachLanguageTypesItsAlphabetDigitsAndPrefixesWithDistinctChords) {
@@ -85,7 +77,7 @@ TEST(BrailleTables, EachLanguageTypesItsAlphabetDigitsAndPrefixesWithDistinctCho
     for (const auto& lang : languages) {
         SCOPED_TRACE(lang.code);
         const fs::path path = fs::path(VONTRA_PROGRAM_DIR) / ("braille_" + std::string(lang.code) + ".json");
-        EXPECT_EQ(repeated_keys(read_file(path)), std::vector<std::string>{});
+        EXPECT_EQ(repeated_keys(vontra::testing::read_whole_file(path)), std::vector<std::string>{});
         std::unique_ptr<vontra::BrailleInputHandler> handler;
         try {
             handler = std::make_unique<vontra::BrailleInputHandler>(path, nullptr);

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -30,12 +29,7 @@ public:
     FakeDesktopOpener& operator=(const FakeDesktopOpener&) = delete;
 
     // What the opener has received so far.
-    std::string received() const {
-        std::ifstream in(args_file());
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string received() const { return read_whole_file(args_file()); }
     // A folder of the test's own, for files to open.
     const std::filesystem::path& place() const { return place_.path(); }
 

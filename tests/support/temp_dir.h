@@ -9,6 +9,14 @@
 
 namespace vontra::testing {
 
+// The whole content of a file, byte for byte; empty when it cannot be read.
+inline std::string read_whole_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 class TempDir {
 public:
     TempDir() {
@@ -30,12 +38,7 @@ public:
         std::ofstream out(path_ / name, std::ios::binary);
         out << content;
     }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path_ / name, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string read(const std::string& name) const { return read_whole_file(path_ / name); }
 
 private:
     std::filesystem::path path_;

@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 struct HeadlessResult {
     int status = -1;
@@ -18,12 +19,7 @@ struct HeadlessResult {
     std::string err;
 };
 
-inline std::string read_whole_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using vontra::testing::read_whole_file;
 
 inline HeadlessResult run_headless(const std::string& input, const std::vector<std::string>& args = {}) {
     char dir_template[] = "/tmp/vontra-headless-XXXXXX";
