@@ -43,7 +43,6 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         return cv_.wait_for(lock, timeout, [&] { return flag_; });
     }
-    bool wait_for_seconds(double seconds) { return wait_for(std::chrono::duration<double>(seconds)); }
 
 private:
     mutable std::mutex mutex_;
