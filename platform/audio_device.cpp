@@ -125,13 +125,13 @@ int AudioDevice::mixing_channels() const { return state_->mixer.channels(); }
 void AudioDevice::pump() { state_->pump(); }
 
 SamplePtr AudioDevice::load_wav(const std::filesystem::path& path) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav_format;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) throw AudioError(SDL_GetError());
+    if (!SDL_LoadWAV(path.c_str(), &wav_format, &buf, &len)) throw AudioError(SDL_GetError());
     const AudioFormat fmt = format();
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
+    if (SDL_BuildAudioCVT(&cvt, wav_format.format, wav_format.channels, wav_format.freq, AUDIO_S16SYS,
                           static_cast<Uint8>(fmt.channels), fmt.rate) < 0) {
         std::string why = SDL_GetError();
         SDL_FreeWAV(buf);
