@@ -17,7 +17,6 @@ constexpr const char* ABOUT_COPYRIGHT = "Copyright 2025 Kelbin";
 constexpr const char* ABOUT_SUPPORTER = N_("Supported by Kelbin");
 
 // Neutral pitch period of the window's announcements.
-constexpr int NEUTRAL_PITCH = 56;
 
 template <typename F, typename... Args>
 void call(const F& f, Args&&... args) {
@@ -74,7 +73,7 @@ void ModeController::on_set_active_mode(const std::string& mode) {
         // The caret's line follows the title once it has been spoken (or
         // cut), so that it never cuts the title.
         auto title_spoken = make_event();
-        deps_.tts_queue->put(msg::SPEAK_BLOCKING{_("Editor mode"), NEUTRAL_PITCH, title_spoken});
+        deps_.tts_queue->put(msg::SPEAK_BLOCKING{_("Editor mode"), kNeutralPitchPeriod, title_spoken});
         std::thread([title_spoken, post = deps_.post_to_gui, after_title = deps_.announce_editor_current_line] {
             title_spoken->wait();
             if (post && after_title) post(after_title);
@@ -172,7 +171,7 @@ void ModeController::on_open_help() {
 
 void ModeController::on_about() {
     auto spoken = make_event();
-    deps_.tts_queue->put(msg::SPEAK_BLOCKING{_about_spoken_text(), NEUTRAL_PITCH, spoken});
+    deps_.tts_queue->put(msg::SPEAK_BLOCKING{_about_spoken_text(), kNeutralPitchPeriod, spoken});
     spoken->wait_for(deps_.about_speech_wait);
     call(deps_.show_about_box, _about_box_text(), _about_title());
 }

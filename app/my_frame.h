@@ -326,7 +326,7 @@ public:
     // Cuts what is sounding and speaks `text` at once; an empty text says nothing.
     void speak(const std::string& text);
     // Queues `text` behind what is queued, at pitch period `pitch`, without waiting.
-    void announce(const std::string& text, int pitch = 56);
+    void announce(const std::string& text, int pitch = kNeutralPitchPeriod);
     // Speaks one test sentence with the settings dialog's unsaved voice values.
     void test_voice(const VoiceSettings& settings_data, const std::string& text);
     // Queues `text` at pitch 56; `on_done` runs on the GUI thread once it has

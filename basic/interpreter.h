@@ -382,7 +382,7 @@ public:
     std::optional<char> pending_lprint_separator;
     long long current_lprint_col = 0;
     std::atomic<int> output_mode{0};     // any thread; 1 shows without speaking
-    std::atomic<int> pitch_period{56};   // any thread; 0-255, 56 neutral
+    std::atomic<int> pitch_period{kNeutralPitchPeriod};   // any thread; 0-255, 56 neutral
 
     // --- Sound and machine ---
     long long sound_length = 4;

@@ -13,6 +13,10 @@
 
 namespace vontra {
 
+// The neutral pitch period: speech and clicks at it sound as the voice and
+// the sounds themselves do (larger periods are lower).
+inline constexpr int kNeutralPitchPeriod = 56;
+
 // A text to speak: plain text, or speech markup when is_ssml is true.
 struct SpeechText {
     std::string payload;
@@ -44,7 +48,7 @@ struct SPEAK_PURGE {
 // spoken or cut.
 struct SPEAK_BLOCKING {
     SpeechText text;
-    int pitch_period = 56;
+    int pitch_period = kNeutralPitchPeriod;
     EventPtr completion_event;
 };
 // The echo of a typed character or word, plain text.

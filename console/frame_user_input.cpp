@@ -13,7 +13,7 @@ std::vector<std::string> MyFrame::_get_user_input(const std::optional<std::strin
         d.state = interactive_state;
         d.tts_queue = tts_queue;
         d.interpreter_running = [this] { return interpreter && interpreter->_is_running.load(); };
-        d.pitch_period = [this] { return interpreter ? interpreter->pitch_period.load() : 56; };
+        d.pitch_period = [this] { return interpreter ? interpreter->pitch_period.load() : kNeutralPitchPeriod; };
         d.post_to_gui = gui_poster();
         d.enable_input_field = [this](bool enable) {
             if (input_field) input_field->Enable(enable);

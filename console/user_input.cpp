@@ -114,8 +114,7 @@ std::vector<std::string> UserInputCollector::_get_user_input(
         }
     } finish{*this, st};
 
-    const int pitch_fallback = 56;
-    auto pitch = [&] { return deps_.pitch_period ? deps_.pitch_period() : pitch_fallback; };
+    auto pitch = [&] { return deps_.pitch_period ? deps_.pitch_period() : kNeutralPitchPeriod; };
 
     // One turn: false when INPUT must end.
     auto turn = [&]() -> bool {

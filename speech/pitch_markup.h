@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "basic/messages.h"
+
 namespace vontra {
 
-inline constexpr int kNeutralPitchPeriod = 56;
 inline constexpr int kDefaultVoicePitch = 10;
 
 // The absmiddle value (-10 to 10) for `pitch_period` with `voice_pitch`.

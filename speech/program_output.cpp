@@ -318,7 +318,7 @@ int ProgramOutput::_execute_scs_command(char cmd, std::string_view param, int pi
             case 'P': {
                 auto n = param.empty() ? std::optional<long long>(0) : whole_number(param);
                 if (!n) return pitch;
-                const int period = *n == 0 ? kNeutralPitch : clamp_int(*n, 1, kMaxPitch);
+                const int period = *n == 0 ? kNeutralPitchPeriod : clamp_int(*n, 1, kMaxPitch);
                 if (deps_.set_pitch_period) deps_.set_pitch_period(period);
                 return period;
             }

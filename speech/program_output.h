@@ -57,7 +57,7 @@ std::vector<std::string_view> split_at_semicolon_pauses(std::string_view text);
 // The keyword arguments of _display_output.
 struct DisplayOutputOptions {
     bool add_newline = true;
-    int pitch = 56;
+    int pitch = kNeutralPitchPeriod;
     // Speak at once (cutting what sounds) and return without waiting.
     bool nonblocking = false;
     // Runs on the GUI thread when the output is done (or has started, for
@@ -69,8 +69,6 @@ struct DisplayOutputOptions {
 
 class ProgramOutput {
 public:
-    // The neutral pitch period.
-    static constexpr int kNeutralPitch = 56;
     // The pitch period that P accepts at most: as PITCH does. A period
     // from program text beyond it is clamped (the voice and the clicks stop
     // changing long before).

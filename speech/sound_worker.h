@@ -38,8 +38,6 @@ struct SoundPlayingFlag {
 
 class SoundWorker {
 public:
-    // The pitch period at which a program click plays unchanged.
-    static constexpr int kNeutralPitchPeriod = 56;
     // Bounds on tone parameters, which may come from program text. A tone
     // below kMinToneFrequency (inaudible, and its resampled loop would grow
     // without bound) does not sound; a chord keeps at most as many tones as

@@ -108,7 +108,7 @@ void SpeechCalls::test_voice(const VoiceSettings& settings_data, const std::stri
 
 void SpeechCalls::_speak_nonblocking_with_done(const std::string& text, std::function<void()> on_done) const {
     auto event = make_event();
-    shared_->deps.tts_queue->put(msg::SPEAK_BLOCKING{text, 56, event});
+    shared_->deps.tts_queue->put(msg::SPEAK_BLOCKING{text, kNeutralPitchPeriod, event});
     wait_then(event, [shared = shared_, on_done = ignoring_errors(std::move(on_done))] { shared->post(on_done); });
 }
 
@@ -119,7 +119,7 @@ void SpeechCalls::notify(const std::string& text, std::function<void()> callback
         shared_->speak(text);
         return;
     }
-    const int pitch = shared_->deps.pitch_period ? shared_->deps.pitch_period() : 56;
+    const int pitch = shared_->deps.pitch_period ? shared_->deps.pitch_period() : kNeutralPitchPeriod;
     auto event = make_event();
     shared_->deps.tts_queue->put(msg::SPEAK_BLOCKING{text, pitch, event});
     wait_then(event, [shared = shared_, callback = std::move(callback), announce_after] {

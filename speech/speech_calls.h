@@ -50,7 +50,7 @@ public:
 // most `timeout` on `clock`: the bounded wait of the spoken boxes. True when
 // the speech ended (spoken or cut) in time. Never throws.
 bool announce_and_wait(TtsQueue& tts_queue, const std::string& text, std::chrono::milliseconds timeout,
-                       Clock& clock, int pitch = 56);
+                       Clock& clock, int pitch = kNeutralPitchPeriod);
 
 class SpeechCalls {
 public:
@@ -82,7 +82,7 @@ public:
     void speak(const std::string& text) const;
     // Queues `text` behind what is queued (SPEAK_BLOCKING at `pitch`),
     // without waiting.
-    void announce(const std::string& text, int pitch = 56) const;
+    void announce(const std::string& text, int pitch = kNeutralPitchPeriod) const;
     // Speaks one sentence with unsaved voice settings (TEST_VOICE).
     void test_voice(const VoiceSettings& settings_data, const std::string& text) const;
     // Queues `text` at pitch 56 and runs `on_done` on the GUI thread once it
