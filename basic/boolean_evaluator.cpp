@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 
 #include "app/lang/lang.h"
 #include "basic/codepoints.h"
@@ -244,6 +245,8 @@ bool InterpreterContext::eval_bool(TokenSpan condition_tokens) {
         return BooleanEvaluator(condition_tokens, *this).parse();
     } catch (const BasicShutdown&) {
         throw;
+    } catch (const std::bad_alloc&) {
+        throw;  // reported as itself, not as a fault of the condition
     } catch (const std::exception& e) {
         throw ValueError(_f("Error in logical expression: %s", e.what()));
     }

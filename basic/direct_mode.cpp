@@ -128,7 +128,7 @@ void VontraInterpreter::_run_direct_command(const VontraBasicLine& line) {
         finish();
         throw;
     } catch (const std::exception& error) {
-        _output_text(_f("ERROR: %s", error.what()));
+        _output_text(_f("ERROR: %s", error_message(error)));
     }
     finish();
 }

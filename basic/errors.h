@@ -6,6 +6,7 @@
 // power-off signal by accident.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -70,5 +71,9 @@ class BasicShutdown : public std::runtime_error {
 public:
     explicit BasicShutdown(const std::string& message) : std::runtime_error(message) {}
 };
+
+// The text the user is given for a failure: the error's own message, or
+// "Out of memory." when memory ran out (std::bad_alloc names only its type).
+std::string error_message(const std::exception& error);
 
 }  // namespace vontra

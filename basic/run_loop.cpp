@@ -98,7 +98,7 @@ void VontraInterpreter::_handle_run_error(const std::exception& error, bool then
             line_text = std::to_string(lines[static_cast<size_t>(index)]);
     }
     _output_text(lang::format_message(_("ERROR on line %(line_num)s: %(err_msg)s"),
-                                      lang::NamedArgs{{"line_num", line_text}, {"err_msg", error.what()}}));
+                                      lang::NamedArgs{{"line_num", line_text}, {"err_msg", error_message(error)}}));
     termination_reason = TerminationReason::ERROR;
     _is_running = false;
 }
@@ -157,7 +157,7 @@ void VontraInterpreter::_run_execution_loop() {
         // here; the run ends as an error would end it.
         try {
             _output_text(lang::format_message(_("ERROR on line %(line_num)s: %(err_msg)s"),
-                                              lang::NamedArgs{{"line_num", "?"}, {"err_msg", error.what()}}));
+                                              lang::NamedArgs{{"line_num", "?"}, {"err_msg", error_message(error)}}));
         } catch (...) {
         }
         termination_reason = TerminationReason::ERROR;

@@ -94,7 +94,7 @@ struct CommandLoop::Impl {
             });
             return false;
         } catch (const std::exception& e) {
-            post_error(e.what());
+            post_error(error_message(e));
         } catch (...) {
             post_error("");
         }
@@ -104,7 +104,7 @@ struct CommandLoop::Impl {
         try {
             if (deps.flush_lprint_buffer) deps.flush_lprint_buffer();
         } catch (const std::exception& e) {
-            post_error(e.what());
+            post_error(error_message(e));
         }
 
         // A run thread started by CONT or a typed GOTO/GOSUB may not have

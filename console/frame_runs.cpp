@@ -9,6 +9,7 @@
 
 #include "app/lang/lang.h"
 #include "app/my_frame.h"
+#include "basic/errors.h"
 #include "basic/memory_map.h"
 #include "console/run_rules.h"
 #include "speech/cue_sounds.h"
@@ -97,7 +98,7 @@ void MyFrame::run_program(std::optional<long long> start_line) {
     } catch (const std::exception& e) {
         // A program too large for the emulated memory: no run starts, and
         // the end-of-run handling gives the window back.
-        _end_run_that_did_not_start(_f("ERROR: %s", e.what()));
+        _end_run_that_did_not_start(_f("ERROR: %s", error_message(e)));
         return;
     }
 
@@ -173,7 +174,7 @@ void MyFrame::_start_run_thread(std::function<void()> body) {
         try {
             body();
         } catch (const std::exception& e) {
-            const std::string message = _f("Error: %s", e.what());
+            const std::string message = _f("Error: %s", error_message(e));
             post_to_gui([this, message] { simple_append(message + "\n"); });
         }
         // A run that returned without reporting its end still ends, so the

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -166,14 +168,23 @@ TEST(CommandLoop, RunsEachTypedLineThenFlushesAndRestoresThePrompt) {
 }
 
 TEST(CommandLoop, AnEscapingErrorIsShownAndThePromptFollows) {
-    LoopFixture f;
-    f.start_after_startup();
-    f.on_command = [](const std::string&) { throw std::runtime_error("boom"); };
-    f.type("PRINT 1");
-    ASSERT_TRUE(f.gui.wait_for_entry("prompt:Ready"));
-    const auto all = f.gui.entries();
-    EXPECT_EQ(std::vector<std::string>(all.end() - 3, all.end()),
-              (std::vector<std::string>{"append:Error: boom\n", "flush", "prompt:Ready"}));
+    struct Case {
+        std::function<void()> fail;
+        const char* shown;
+    } cases[] = {
+        {[] { throw std::runtime_error("boom"); }, "append:Error: boom\n"},
+        {[] { throw std::bad_alloc(); }, "append:Error: Out of memory.\n"},
+    };
+    for (const Case& c : cases) {
+        LoopFixture f;
+        f.start_after_startup();
+        f.on_command = [&c](const std::string&) { c.fail(); };
+        f.type("PRINT 1");
+        ASSERT_TRUE(f.gui.wait_for_entry("prompt:Ready"));
+        const auto all = f.gui.entries();
+        EXPECT_EQ(std::vector<std::string>(all.end() - 3, all.end()),
+                  (std::vector<std::string>{c.shown, "flush", "prompt:Ready"}));
+    }
 }
 
 TEST(CommandLoop, ThePowerOffRequestClosesTheApplicationAndEndsTheLoop) {

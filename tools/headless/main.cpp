@@ -166,7 +166,7 @@ public:
             } catch (const BasicShutdown&) {
                 quit_ = true;
             } catch (const std::exception& error) {
-                print_output(_f("Error: %s", error.what()), true);
+                print_output(_f("Error: %s", error_message(error)), true);
             }
         }
         if (persist_memory_) memory_map_->save();
