@@ -6,7 +6,9 @@
 
 namespace vontra {
 
-int MyFrame::_current_pitch_period() const { return interpreter ? interpreter->pitch_period.load() : kNeutralPitchPeriod; }
+int MyFrame::_current_pitch_period() const {
+    return interpreter ? interpreter->pitch_period.load() : kNeutralPitchPeriod;
+}
 
 std::optional<long> MyFrame::_editor_insertion_point() const { return std::nullopt; }
 

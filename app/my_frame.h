@@ -329,7 +329,7 @@ public:
     void announce(const std::string& text, int pitch = kNeutralPitchPeriod);
     // Speaks one test sentence with the settings dialog's unsaved voice values.
     void test_voice(const VoiceSettings& settings_data, const std::string& text);
-    // Queues `text` at pitch 56; `on_done` runs on the GUI thread once it has
+    // Queues `text` at the neutral pitch; `on_done` runs on the GUI thread once it has
     // been spoken or cut (errors it raises are ignored).
     void _speak_nonblocking_with_done(const std::string& text, std::function<void()> on_done);
     // Shows `message` in the console and speaks it at the program's pitch;
@@ -351,8 +351,9 @@ public:
     SpeechChannels speech_channels() const override;
 
     // What the speech calls read of other parts of the window
-    // (app/frame_notices.cpp until those parts exist: pitch 56, no editor,
-    // so no click, and the console on standard error).
+    // (app/frame_notices.cpp): the interpreter's pitch (neutral before it
+    // exists), and no caret until the editor's part exists (so an editor
+    // character gets no click).
     int _current_pitch_period() const;                   // the interpreter's pitch_period
     std::optional<long> _editor_insertion_point() const;  // GUI thread: the editor's caret
 
