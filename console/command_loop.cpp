@@ -68,7 +68,7 @@ struct CommandLoop::Impl {
         state()._conversational_pre_announce = std::nullopt;
         if (!pre || pre->empty() || !deps.tts_queue) return;
         EventPtr spoken = make_event();
-        deps.tts_queue->put(msg::SPEAK_BLOCKING{*pre, 56, spoken});
+        deps.tts_queue->put(msg::SPEAK_BLOCKING{*pre, kNeutralPitchPeriod, spoken});
         wait_event(*spoken, timings.pre_announce_wait);
     }
 

@@ -12,24 +12,17 @@
 #include "basic/errors.h"
 #include "basic/memory_map.h"
 #include "console/run_rules.h"
+#include "platform/clock.h"
 #include "speech/cue_sounds.h"
+#include "speech/speech_calls.h"
 
 namespace vontra {
 namespace {
 
-constexpr int NEUTRAL_PITCH = 56;
 // Emulated memory cell that a program sets to silence the arrow keys' click.
 constexpr int ARROW_CLICK_CELL = 51257;
 
 bool is_blank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
-
-// Queues a text as blocking speech at the neutral pitch and waits at most
-// `limit` for it.
-void speak_and_wait(TtsQueue& queue, const std::string& text, std::chrono::milliseconds limit) {
-    EventPtr spoken = make_event();
-    queue.put(msg::SPEAK_BLOCKING{text, NEUTRAL_PITCH, spoken});
-    spoken->wait_for(limit);
-}
 
 // A daemon waiter: once the final speech has been spoken (at most `limit`),
 // hands `follow_up` to the GUI thread. It holds only shared objects, and the
@@ -63,7 +56,7 @@ void MyFrame::run_program(std::optional<long long> start_line) {
     }
     if (settings.get_bool("announce_running_on_start", true)) {
         post_to_gui([this] { simple_append(_("Running") + "\n"); });
-        speak_and_wait(*tts_queue, _("Running"), std::chrono::milliseconds(500));
+        announce_and_wait(*tts_queue, _("Running"), std::chrono::milliseconds(500), *Clock::system());
     }
     _mode_before_run = active_mode.load();
     memory_map->poke(ARROW_CLICK_CELL, 0);
@@ -210,7 +203,7 @@ void MyFrame::_end_run_that_did_not_start(const std::string& message) {
     interpreter_is_running = false;
     interpreter->is_running = false;
     post_to_gui([this, message] { simple_append(message + "\n"); });
-    speak_and_wait(*tts_queue, message, std::chrono::milliseconds(3000));
+    announce_and_wait(*tts_queue, message, std::chrono::milliseconds(3000), *Clock::system());
     post_to_gui([this] { _set_interpreter_running_state_on_main_thread(false, std::string("error")); });
 }
 
@@ -264,7 +257,7 @@ void MyFrame::_set_interpreter_running_state_on_main_thread(bool state, const st
             speak(plan.speak);
         } else {
             EventPtr spoken = make_event();
-            tts_queue->put(msg::SPEAK_BLOCKING{plan.speak, NEUTRAL_PITCH, spoken});
+            tts_queue->put(msg::SPEAK_BLOCKING{plan.speak, kNeutralPitchPeriod, spoken});
             if (plan.follow_up == RunStatePlan::FollowUp::CLOSE) {
                 // The window stays locked until it closes; should the close
                 // not happen (the save prompt is cancelled), it is usable.
