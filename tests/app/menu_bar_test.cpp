@@ -184,7 +184,7 @@ TEST_F(MenuBarTest, TheRefreshMirrorsTheWindowsState) {
         f.interpreter_is_running = c.running;
         f.program_is_paused_by_user = c.paused;
         (c.editor_focus ? static_cast<wxWindow*>(f.editor) : f.input_field)->SetFocus();
-        pump_until([&] { return (wxWindow::FindFocus() == f.editor) == c.editor_focus; }, std::chrono::milliseconds(1000));
+        pump_until([&] { return (wxWindow::FindFocus() == f.editor) == c.editor_focus; });
         ASSERT_EQ(wxWindow::FindFocus() == f.editor, c.editor_focus);
         f.update_menu_state();
 
@@ -250,15 +250,12 @@ TEST_F(MenuBarTest, AShortcutPressedRunsItsCommandOnceEvenWhenTheWindowsTableHas
             },
             key.id);
         int& runs = *counted;
-        // Other tests' windows share the display and may take the focus for
-        // a moment: a key that went elsewhere is pressed again.
-        for (int attempt = 0; attempt < 5 && runs == 0; ++attempt) {
-            f.Raise();
-            f.input_field->SetFocus();
-            if (!pump_until([&] { return wxWindow::FindFocus() == f.input_field; })) continue;
-            wxUIActionSimulator().Char(key.code, key.modifiers);
-            pump_until([&] { return runs > 0; }, std::chrono::milliseconds(500));
-        }
+        // The key goes through the test's own X server to the focused window.
+        f.Raise();
+        f.input_field->SetFocus();
+        ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == f.input_field; }));
+        wxUIActionSimulator().Char(key.code, key.modifiers);
+        ASSERT_TRUE(pump_until([&] { return runs > 0; })) << key.code;
         testing::pump_for(std::chrono::milliseconds(100));
         EXPECT_EQ(runs, 1) << key.code;
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/test_display.h"
 
 extern char** environ;
 
@@ -129,7 +130,8 @@ std::optional<std::string> wait_for_window_title(Display* d, const RunningProgra
 class ProgramWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        display = XOpenDisplay(nullptr);
+        // The program's windows go to this test's own X server.
+        if (vontra::testing::use_private_display()) display = XOpenDisplay(nullptr);
         if (!display) GTEST_SKIP() << "no X display";
         // Windows of other programs on the display may vanish while we look
         // at them; such a request just fails instead of ending the test.

@@ -10,11 +10,15 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
+#include "support/test_display.h"
+
 namespace vontra::testing {
 
-// Starts the toolkit once per process; later calls do nothing.
+// Starts the toolkit once per process, on the process's own X server;
+// later calls do nothing.
 inline void ensure_gui_app() {
     static bool started = [] {
+        use_private_display();
         if (!wxTheApp) wxApp::SetInstance(new wxApp);
         int argc = 1;
         static char name[] = "vontra-test";
@@ -28,9 +32,10 @@ inline void ensure_gui_app() {
 }
 
 // Dispatches window events and queued calls until `done()` holds or
-// `limit` has passed; true when it holds.
+// `limit` has passed; true when it holds. The limit only bounds a wait that
+// fails: it is generous, so that a slow or busy machine passes too.
 inline bool pump_until(const std::function<bool()>& done,
-                       std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) {
+                       std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     auto* loop = wxEventLoopBase::GetActive();
     for (;;) {

@@ -23,7 +23,7 @@ namespace vontra::testing {
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        if (!use_private_display()) GTEST_SKIP() << "no X display";
         ensure_gui_app();
         keep_env("APPDATA", home.file("appdata"));
         keep_env("HOME", home.path().string());
