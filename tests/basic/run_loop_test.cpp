@@ -108,7 +108,11 @@ TEST(RunLoop, PauseHoldsTheRunBetweenChunksAndStopEndsIt) {
     runner.load("10 N=N+1\n20 GOTO 10");
     runner.front_end.pause_event->clear();
     std::thread run([&] { runner.start(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The run has started and waits at the pause, however long its thread
+    // took to get there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (runner.front_end.running_states().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(interpreter._is_running);
     EXPECT_EQ(interpreter.scalar_vars.count("N"), 0u);  // not a single step yet
     interpreter.stop();

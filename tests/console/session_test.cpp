@@ -173,7 +173,8 @@ TEST_F(SessionTest, AProgramTooLargeForTheMemoryIsReportedAndTheWindowGivenBack)
     ASSERT_TRUE(wait_idle());
     EXPECT_TRUE(frame->editor->IsEnabled());
     EXPECT_TRUE(frame->output_text->IsEnabled());
-    EXPECT_TRUE(said("Ready", before));
+    // The window is given back before the speech worker has said "Ready".
+    EXPECT_TRUE(wait_said("Ready", before)) << joined(spoken());
 }
 
 TEST_F(SessionTest, ShiftF1InterruptsALongPrintAndNamesTheLine) {

@@ -263,7 +263,8 @@ TEST_F(ProgramOutputTest, ShownOnlyAndNonblockingOutput) {
     EXPECT_EQ(pitch_period, 56);
     // Nonblocking text is spoken whatever the output mode, without its sequences.
     output._display_output("now !%E3here", Opts().pitch(70).nonblocking());
-    for (int i = 0; i < 200 && workers.log().empty(); ++i) std::this_thread::sleep_for(1ms);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (workers.log().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(workers.log(), (std::vector<std::string>{"purge now here"}));
     EXPECT_EQ(console(), (std::vector<std::string>{"flush", "append [quiet \n]", "posted", "flush",
                                                    "append [now here\n]"}));
