@@ -61,17 +61,24 @@ public:
         if (rc != 0) pid_ = -1;
     }
     ~RunningProgram() {
-        if (pid_ > 0) {
+        // Only a child not yet waited for: once reaped, its number may
+        // belong to another process.
+        if (alive()) {
             kill(pid_, SIGTERM);
-            int status;
-            waitpid(pid_, &status, 0);
+            waitpid(pid_, nullptr, 0);
         }
     }
     pid_t pid() const { return pid_; }
-    bool alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    bool alive() const {
+        if (pid_ <= 0 || reaped_) return false;
+        if (waitpid(pid_, nullptr, WNOHANG) == 0) return true;
+        reaped_ = true;
+        return false;
+    }
 
 private:
     pid_t pid_ = -1;
+    mutable bool reaped_ = false;
 };
 
 std::optional<std::string> utf8_property(Display* d, Window w, Atom property) {
