@@ -48,7 +48,7 @@ void VontraInterpreter::reset() {
     termination_reason = TerminationReason::NONE;
     current_print_col = 0;
     current_print_row = 0;
-    pitch_period = 56;
+    pitch_period = kNeutralPitchPeriod;
     // A stop that arrived before this reset belongs to the run it replaces.
     _forget_stop_request();
     last_rnd_value.reset();
@@ -75,7 +75,7 @@ void VontraInterpreter::_soft_reset() {
     current_lprint_col = 0;
     current_print_col = 0;
     current_print_row = 0;
-    pitch_period = 56;
+    pitch_period = kNeutralPitchPeriod;
     last_rnd_value.reset();
     on_error_goto_line.reset();
     _last_extended_string_var_name.reset();
