@@ -31,6 +31,11 @@ InterpreterCallbacks MyFrame::_interpreter_callbacks() {
         options.cursor_col = cursor_col;
         _display_output(text, options);
     };
+    cb.message_callback = [this](const std::string& text) {
+        DisplayOutputOptions options;
+        options.own_line = true;
+        _display_output(text, options);
+    };
     cb.tts_queue = tts_queue;
     cb.sound_queue = sound_queue;
     cb.memory_map = memory_map;

@@ -132,6 +132,7 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
     out.sound_queue = sound_queue;
     out.flush_lprint_buffer = [this] { _flush_lprint_buffer(); };
     out.simple_append = [this](const std::string& text) { post_to_gui([this, text] { simple_append(text); }); };
+    out.append_message = [this](const std::string& text) { post_to_gui([this, text] { append_message(text); }); };
     out.insert_text_at_position = [this](const std::string& text, int row, int col) {
         post_to_gui([this, text, row, col] { insert_text_at_position(text, row, col); });
     };

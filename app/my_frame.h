@@ -40,6 +40,7 @@
 #include "basic/shared_value.h"
 #include "basic/sync.h"
 #include "console/command_loop.h"
+#include "console/console_screen.h"
 #include "console/interactive_state.h"
 #include "console/run_thread.h"
 #include "console/user_input.h"
@@ -359,8 +360,12 @@ public:
 
     // ---- Console (console/frame_console.cpp) ----
     // GUI thread: appends to output_text, wrapping at 80 characters and
-    // keeping the last 24 lines; an empty text does nothing.
-    void simple_append(const std::string& text);
+    // keeping the last 24 lines; an empty text does nothing. The system's
+    // own messages pass OWN_LINE, so that they never continue a line that
+    // program output left open.
+    void simple_append(const std::string& text, ConsoleStart start = ConsoleStart::CONTINUE_LINE);
+    // A message of the system: simple_append on a line of its own.
+    void append_message(const std::string& text) { simple_append(text, ConsoleStart::OWN_LINE); }
     // GUI thread: writes over the console from a 0-based row and column
     // (output after CURSOR); re-syncs the virtual screen while it is open.
     void insert_text_at_position(const std::string& text, int row, int col);

@@ -170,7 +170,8 @@ public:
     std::optional<long long> _line_index_of(long long line_number) const {
         return _line_index_in(_sorted_line_numbers, line_number);
     }
-    // A message for the console: output_callback(text) with a line end.
+    // A message for the console: message_callback(text), or without it
+    // output_callback(text) with a line end.
     void _output_text(const std::string& text);
     // The prepared form of a stored line (split once per program version).
     std::shared_ptr<const PreparedLine> _prepared_line(long long line_number);

@@ -36,6 +36,11 @@ struct InterpreterCallbacks {
     std::function<void(const std::string& text, bool add_newline, int pitch, std::optional<int> cursor_row,
                        std::optional<int> cursor_col)>
         output_callback;
+    // A message of the system (an error, the notice of a statement or a
+    // command): shown on a line of its own, even after output that left its
+    // line open, and spoken at the neutral pitch; returns once spoken. When
+    // empty, messages go to output_callback as (text, true, 56, none, none).
+    std::function<void(const std::string& text)> message_callback;
     std::shared_ptr<TtsQueue> tts_queue;
     std::shared_ptr<SoundQueue> sound_queue;
     std::shared_ptr<MemoryMap> memory_map;

@@ -12,7 +12,11 @@
 namespace vontra {
 
 void VontraInterpreter::_output_text(const std::string& text) {
-    if (output_callback) output_callback(text, true, 56, std::nullopt, std::nullopt);
+    if (message_callback) {
+        message_callback(text);
+    } else if (output_callback) {
+        output_callback(text, true, 56, std::nullopt, std::nullopt);
+    }
 }
 
 void VontraInterpreter::_report_run_end() {

@@ -35,9 +35,11 @@ std::u32string join_lines(const std::vector<std::u32string>& lines, std::size_t 
 
 }  // namespace
 
-ConsoleAppend console_append(std::u32string_view current, std::u32string_view text) {
+ConsoleAppend console_append(std::u32string_view current, std::u32string_view text, ConsoleStart begin) {
     ConsoleAppend result;
     if (text.empty()) return result;
+    const bool last_line_open = !current.empty() && current.back() != LINE_FEED;
+    if (begin == ConsoleStart::OWN_LINE && last_line_open && text.front() != LINE_FEED) result.appended += LINE_FEED;
 
     // Wrap each piece at 80 characters; the pieces keep their line feeds.
     std::size_t start = 0;
@@ -76,8 +78,8 @@ ConsoleAppend console_append(std::u32string_view current, std::u32string_view te
     return result;
 }
 
-std::u32string console_after_append(std::u32string_view current, std::u32string_view text) {
-    ConsoleAppend change = console_append(current, text);
+std::u32string console_after_append(std::u32string_view current, std::u32string_view text, ConsoleStart begin) {
+    ConsoleAppend change = console_append(current, text, begin);
     if (change.replacement) return std::move(*change.replacement);
     std::u32string whole(current);
     whole += change.appended;

@@ -22,16 +22,25 @@ struct ConsoleAppend {
     std::optional<std::u32string> replacement;
 };
 
+// Where an appended text begins. Program output, the echo of a typed line
+// and INPUT's prompt continue the last line; the system's own messages
+// (errors, notices, "Ready") begin on a line of their own: when the last
+// line is open (not empty, no line feed after it) a line feed goes first.
+enum class ConsoleStart { CONTINUE_LINE, OWN_LINE };
+
 // Appending `text`: each line-feed-separated piece longer than 80
 // characters is cut into runs of 80 (the remainder last), the pieces are
 // joined with line feeds and added without a separator, so text that does
 // not begin with a line feed continues the last line (which is not
-// re-wrapped). Then only the last 24 lines are kept. An empty text changes
-// nothing (appended empty, no replacement).
-ConsoleAppend console_append(std::u32string_view current, std::u32string_view text);
+// re-wrapped), unless `begin` asks for a line of its own. Then only the
+// last 24 lines are kept. An empty text changes nothing (appended empty,
+// no replacement).
+ConsoleAppend console_append(std::u32string_view current, std::u32string_view text,
+                             ConsoleStart begin = ConsoleStart::CONTINUE_LINE);
 
 // The whole text after `append` was applied to `current`.
-std::u32string console_after_append(std::u32string_view current, std::u32string_view text);
+std::u32string console_after_append(std::u32string_view current, std::u32string_view text,
+                                    ConsoleStart begin = ConsoleStart::CONTINUE_LINE);
 
 // Overwriting from (`row`, `col`): lines are added until the row exists,
 // the row is padded with blanks to at least col + 1 characters, then each

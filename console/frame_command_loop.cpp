@@ -14,7 +14,7 @@ namespace vontra {
 void MyFrame::_prepare_gui_for_conversational_input(bool announce_ready) {
     if (suppress_startup_ready.exchange(false)) announce_ready = false;
     if (announce_ready) {
-        simple_append(_("Ready") + "\n");
+        append_message(_("Ready") + "\n");
         speak(_("Ready"));
     }
     if (input_field) {
@@ -126,14 +126,17 @@ void MyFrame::_start_command_loop() {
     d.run_command = [this](const std::string& command) { interpreter->run_command(command); };
     d.interpreter_running = [this] { return interpreter->_is_running.load(); };
     d.take_run_thread_started = [this] { return _run_thread_started_by_command.exchange(false); };
+    // The loop's own texts (the welcome, errors) are messages: each on a
+    // line of its own.
     d.display_output = [this](const std::string& text, bool nonblocking) {
         DisplayOutputOptions options;
         options.nonblocking = nonblocking;
+        options.own_line = true;
         _display_output(text, options);
     };
     d.flush_lprint_buffer = [this] { _flush_lprint_buffer(); };
     d.prepare_prompt = [this](bool announce_ready) { _prepare_gui_for_conversational_input(announce_ready); };
-    d.simple_append = [this](const std::string& text) { simple_append(text); };
+    d.simple_append = [this](const std::string& text) { append_message(text); };
     d.quit_app = [this] { _quit_app_from_interpreter(); };
     d.startup_action = [this] { return settings.get_string("startupaction", "conversational"); };
     d.is_post_update_restart = is_post_update_restart;

@@ -20,14 +20,14 @@ wxString wx_of(std::u32string_view text) { return wxString(std::wstring(text.beg
 
 }  // namespace
 
-void MyFrame::simple_append(const std::string& text) {
+void MyFrame::simple_append(const std::string& text, ConsoleStart start) {
     if (text.empty()) return;
     if (!output_text) {
         // Before the console exists nothing reported may be lost.
         std::cerr << text << std::endl;
         return;
     }
-    const ConsoleAppend change = console_append(text_of(output_text), utf32_of(text));
+    const ConsoleAppend change = console_append(text_of(output_text), utf32_of(text), start);
     if (change.replacement) {
         output_text->ChangeValue(wx_of(*change.replacement));
     } else {

@@ -55,7 +55,7 @@ void MyFrame::run_program(std::optional<long long> start_line) {
         return;
     }
     if (settings.get_bool("announce_running_on_start", true)) {
-        post_to_gui([this] { simple_append(_("Running") + "\n"); });
+        post_to_gui([this] { append_message(_("Running") + "\n"); });
         announce_and_wait(*tts_queue, _("Running"), std::chrono::milliseconds(500), *Clock::system());
     }
     _mode_before_run = active_mode.load();
@@ -123,8 +123,10 @@ void MyFrame::_trigger_run_from_thread(std::optional<long long> start_line) {
 
 void MyFrame::continue_program() {
     if (!interpreter->cont_is_possible) {
-        _display_output(_("Can't continue."));
-        if (active_mode.load() == "conversational") _display_output(_("Ready"));
+        DisplayOutputOptions message;
+        message.own_line = true;
+        _display_output(_("Can't continue."), message);
+        if (active_mode.load() == "conversational") _display_output(_("Ready"), message);
         return;
     }
     _start_run_from_command_loop([this] { interpreter->resume_execution(); });
@@ -168,7 +170,7 @@ void MyFrame::_start_run_thread(std::function<void()> body) {
             body();
         } catch (const std::exception& e) {
             const std::string message = _f("Error: %s", error_message(e));
-            post_to_gui([this, message] { simple_append(message + "\n"); });
+            post_to_gui([this, message] { append_message(message + "\n"); });
         }
         // A run that returned without reporting its end still ends, so the
         // window is given back.
@@ -202,7 +204,7 @@ void MyFrame::_end_run_that_did_not_start(const std::string& message) {
     // then the end of a run that failed.
     interpreter_is_running = false;
     interpreter->is_running = false;
-    post_to_gui([this, message] { simple_append(message + "\n"); });
+    post_to_gui([this, message] { append_message(message + "\n"); });
     announce_and_wait(*tts_queue, message, std::chrono::milliseconds(3000), *Clock::system());
     post_to_gui([this] { _set_interpreter_running_state_on_main_thread(false, std::string("error")); });
 }
@@ -251,7 +253,7 @@ void MyFrame::_set_interpreter_running_state_on_main_thread(bool state, const st
         line_edit_mode = false;
         conversational_input_aborted = false;
     }
-    if (!plan.show.empty()) simple_append(plan.show);
+    if (!plan.show.empty()) append_message(plan.show);
     if (!plan.speak.empty()) {
         if (plan.follow_up == RunStatePlan::FollowUp::NONE) {
             speak(plan.speak);

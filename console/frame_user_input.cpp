@@ -24,9 +24,11 @@ std::vector<std::string> MyFrame::_get_user_input(const std::optional<std::strin
             input_field->SetFocus();
         };
         d.simple_append = [this](const std::string& text) { simple_append(text); };
+        // "Please re-type": a message, on a line of its own.
         d.display_output = [this](const std::string& text, int pitch) {
             DisplayOutputOptions options;
             options.pitch = pitch;
+            options.own_line = true;
             _display_output(text, options);
         };
         user_input_ = std::make_unique<UserInputCollector>(std::move(d));

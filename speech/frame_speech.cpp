@@ -14,7 +14,8 @@ SpeechCalls::Dependencies MyFrame::speech_call_dependencies() {
     d.sound_queue = sound_queue;
     d.post_to_gui = gui_poster();
     // These run on the GUI thread (posted there), or only read the window.
-    d.simple_append = [this](const std::string& text) { simple_append(text); };
+    // Notices are messages of the system: each begins on a line of its own.
+    d.simple_append = [this](const std::string& text) { append_message(text); };
     d.pitch_period = [this] { return _current_pitch_period(); };
     d.caret_position = [this] { return _editor_insertion_point(); };
     d.set_last_char_interrupted = [this](std::shared_ptr<std::atomic<bool>> flag) {

@@ -226,6 +226,8 @@ void ProgramOutput::_display_output(const std::string& text, const DisplayOutput
     const std::string shown = options.add_newline ? display + "\n" : display;
     if (options.cursor_row && options.cursor_col) {
         if (deps_.insert_text_at_position) deps_.insert_text_at_position(shown, *options.cursor_row, *options.cursor_col);
+    } else if (options.own_line && deps_.append_message) {
+        deps_.append_message(shown);
     } else if (deps_.simple_append) {
         deps_.simple_append(shown);
     }

@@ -65,6 +65,9 @@ struct DisplayOutputOptions {
     std::function<void()> completion_callback;
     std::optional<int> cursor_row;
     std::optional<int> cursor_col;
+    // A message of the system (an error, a notice, "Ready"): it begins on a
+    // line of its own when program output left the console's line open.
+    bool own_line = false;
 };
 
 class ProgramOutput {
@@ -88,6 +91,9 @@ public:
         std::function<void()> flush_lprint_buffer;
         // Console writes; they post to the GUI thread and return at once.
         std::function<void(const std::string& text)> simple_append;
+        // The console write of a message (own_line): simple_append on a line
+        // of its own. Empty: simple_append.
+        std::function<void(const std::string& text)> append_message;
         std::function<void(const std::string& text, int row, int col)> insert_text_at_position;
         // Runs a completion callback on the GUI thread later.
         std::function<void(std::function<void()>)> post_to_gui;

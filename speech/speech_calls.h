@@ -61,7 +61,8 @@ public:
         // Any thread: runs a task on the GUI thread later (a queued call);
         // dropped once the window is gone.
         std::function<void(Task)> post_to_gui;
-        // GUI thread: shows a text in the console.
+        // GUI thread: shows a notice in the console (the window begins it on
+        // a line of its own).
         std::function<void(const std::string&)> simple_append;
         // Any thread: the running program's pitch period (56 neutral).
         std::function<int()> pitch_period;

@@ -178,6 +178,20 @@ TEST(RunLoop, AStopMadeBeforeTheRunThreadGetsGoingStillEndsTheRun) {
     }
 }
 
+TEST(RunLoop, MessagesGoToTheMessageCallbackWhenTheFrontEndHasOne) {
+    // The front end shows them on a line of their own; PRINT output stays
+    // with output_callback.
+    ProgramRunner runner;
+    std::vector<std::string> messages;
+    runner.interpreter->message_callback = [&](const std::string& text) { messages.push_back(text); };
+    runner.run("10 PRINT \"A\";\n20 PRINT 1/0");
+    runner.interpreter->run_command("CONT");
+    runner.interpreter->run_command("X");
+    EXPECT_EQ(runner.console(), "A");
+    EXPECT_EQ(messages, (std::vector<std::string>{"ERROR on line 20: Division by zero.", "Can't continue.",
+                                                  "ERROR: Unknown command or syntax error: 'X'"}));
+}
+
 TEST(RunLoop, PacedRunsTakeAtLeastTheirShareOfTime) {
     // 1,000 turns of a two-line loop are 2,000 steps: at least 50 ms.
     ProgramRunner runner;

@@ -62,6 +62,29 @@ TEST(ConsoleScreen, AppendWrapsAtEightyAndKeepsTheLastTwentyFourLines) {
     }
 }
 
+TEST(ConsoleScreen, AMessageBeginsOnALineOfItsOwn) {
+    std::vector<std::u32string> full = numbered(24);
+    full.back() = U"A";  // 24 lines, the last one open
+    // Two more lines (Ready and the empty one after it): the first two go.
+    std::vector<std::u32string> trimmed(full.begin() + 2, full.end());
+    trimmed.push_back(U"Ready");
+    trimmed.push_back(U"");
+
+    const std::vector<AppendCase> cases = {
+        {"after an open line", U"A", U"ERROR on line 10: Division by zero.\n",
+         U"A\nERROR on line 10: Division by zero.\n"},
+        {"after a closed line", U"A\n", U"Ready\n", U"A\nReady\n"},
+        {"into an empty console", U"", U"Ready\n", U"Ready\n"},
+        {"a text that begins with a line feed gets no second one", U"A", U"\nReady\n", U"A\nReady\n"},
+        {"an empty text adds nothing", U"A", U"", U"A"},
+        {"the added line counts for the trim", lines_of(full), U"Ready\n", lines_of(trimmed)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8_of_utf32(console_after_append(c.before, c.text, ConsoleStart::OWN_LINE)), utf8_of_utf32(c.after))
+            << c.name;
+    }
+}
+
 TEST(ConsoleScreen, AppendReplacesTheWholeTextOnlyWhenItTrims) {
     ConsoleAppend small = console_append(U"abc", U"\ndef");
     EXPECT_EQ(small.appended, U"\ndef");

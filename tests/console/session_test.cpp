@@ -107,6 +107,23 @@ TEST_F(SessionTest, TheGreetingThenATypedCommandIsAnsweredAndReadyFollows) {
     EXPECT_TRUE(frame->input_field->GetValue().empty());
 }
 
+TEST_F(SessionTest, MessagesAndReadyBeginOnALineOfTheirOwnAfterAnOpenLine) {
+    open();
+    const size_t before = spoken().size();
+    type("PRINT \"A\";");
+    ASSERT_TRUE(wait_said("Ready", before)) << joined(spoken());
+    EXPECT_TRUE(console().ends_with("PRINT \"A\";\nA\nReady\n")) << console();
+
+    type_program({"20 PRINT 1/0", "10 PRINT \"B\";"});
+    const size_t run = spoken().size();
+    type("RUN");
+    ASSERT_TRUE(wait_said("ERROR on line 20: Division by zero", run)) << joined(spoken());
+    ASSERT_TRUE(wait_idle());
+    ASSERT_TRUE(wait_said("Ready", run));
+    EXPECT_EQ(console(), "B\nERROR on line 20: Division by zero.\nReady\n");
+    EXPECT_TRUE(said("B", run));
+}
+
 TEST_F(SessionTest, AProgramTypedLineByLineRunsAndEndsWithReady) {
     open();
     type_program({"10 PRINT \"HELLO\"", "20 FOR I = 1 TO 2:PRINT I:NEXT I"});

@@ -142,6 +142,7 @@ struct Opts {
     Opts& done(std::function<void()> f) { o.completion_callback = std::move(f); return *this; }
     Opts& row(int v) { o.cursor_row = v; return *this; }
     Opts& col(int v) { o.cursor_col = v; return *this; }
+    Opts& own_line() { o.own_line = true; return *this; }
     operator const DisplayOutputOptions&() const { return o; }
 };
 
@@ -153,6 +154,7 @@ protected:
         d.sound_queue = sound;
         d.flush_lprint_buffer = [this] { record("flush"); };
         d.simple_append = [this](const std::string& t) { record("append [" + t + "]"); };
+        d.append_message = [this](const std::string& t) { record("message [" + t + "]"); };
         d.insert_text_at_position = [this](const std::string& t, int row, int col) {
             record("insert [" + t + "] " + std::to_string(row) + "," + std::to_string(col));
         };
@@ -246,9 +248,11 @@ TEST_F(ProgramOutputTest, ConsoleWritesAndCompletion) {
     output._display_output("at", Opts().newline(false).row(3).col(7));
     output._display_output("row only", Opts().row(3));
     output._display_output("Hi!%E1", Opts().done(count));
+    output._display_output("ERROR!%E1", Opts().own_line());
     EXPECT_EQ(console(), (std::vector<std::string>{"flush", "append [\n]", "posted", "flush", "append []", "flush",
                                                    "append [\n]", "flush", "insert [at] 3,7", "flush",
-                                                   "append [row only\n]", "flush", "append [Hi\n]", "posted"}));
+                                                   "append [row only\n]", "flush", "append [Hi\n]", "posted", "flush",
+                                                   "message [ERROR\n]"}));
     EXPECT_EQ(done, 2);
 }
 

@@ -51,6 +51,11 @@ TEST(Headless, RunsTypedProgramsAndCommandsToTheirEnd) {
         // The farewell is spoken, then the program closes: nothing after it runs.
         {"10 PRINT 1:SYSTEM\nRUN\nPRINT 2\n", " 1\n", "SPEAK_BLOCKING pitch=56 text=Ahoj\nRUN END: ended\n"},
         {"PRINT INP(184)\nPRINT 2\n", "", ""},
+        // A message never continues a line that PRINT left open.
+        {"10 PRINT \"A\";\n20 PRINT 1/0\nRUN\nPRINT \"B\";\nCONT\nPRINT \"C\";\n70000 PRINT 1\n",
+         "A\nERROR on line 20: Division by zero.\nB\nCan't continue.\nC\n"
+         "Error: Line number 70000 is outside the range 0-65535.\n",
+         "RUN END: error\n"},
     };
     for (const auto& c : cases) {
         auto r = run_headless(c.input, {"--unpaced"});

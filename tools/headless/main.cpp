@@ -142,7 +142,7 @@ public:
           interpreter_(callbacks()) {
         interpreter_.run_pacer.enabled = !options.unpaced;
         interpreter_.programs_folder = options.programs_folder;
-        memory_map_->notify = [this](const std::string& text) { print_output(text, true); };
+        memory_map_->notify = [this](const std::string& text) { print_message(text); };
         tts_worker_ = std::thread([this] { work(*tts_queue_); });
         sound_worker_ = std::thread([this] { work(*sound_queue_); });
     }
@@ -166,7 +166,7 @@ public:
             } catch (const BasicShutdown&) {
                 quit_ = true;
             } catch (const std::exception& error) {
-                print_output(_f("Error: %s", error_message(error)), true);
+                print_message(_f("Error: %s", error_message(error)));
             }
         }
         if (persist_memory_) memory_map_->save();
@@ -179,6 +179,7 @@ private:
         InterpreterCallbacks cb;
         cb.output_callback = [this](const std::string& text, bool add_newline, int, std::optional<int>,
                                     std::optional<int>) { print_output(text, add_newline); };
+        cb.message_callback = [this](const std::string& text) { print_message(text); };
         cb.input_callback = [this](const std::optional<std::string>& prompt, const std::vector<InputVarInfo>& vars) {
             return read_input(prompt, vars);
         };
@@ -212,7 +213,7 @@ private:
             case PendingRun::RUN: return run_program(run_start_line_);
             case PendingRun::CONTINUE:
                 if (!interpreter_.cont_is_possible) {
-                    print_output(_("Can't continue."), true);
+                    print_message(_("Can't continue."));
                     return;
                 }
                 return interpreter_.resume_execution();
@@ -230,8 +231,8 @@ private:
         std::filesystem::path folder = interpreter_.programs_folder.load();
         if (folder.empty()) folder = std::filesystem::current_path();
         const ProgramPathCheck found = find_program_file(folder, name);
-        if (found.refusal) return print_output(*found.refusal, true);
-        if (found.path.empty()) return print_output(_f("ERROR: File '%s' not found.", name), true);
+        if (found.refusal) return print_message(*found.refusal);
+        if (found.path.empty()) return print_message(_f("ERROR: File '%s' not found.", name));
         const std::string base_name = found.path.filename().string();
         if (to_upper(found.path.extension().string()) == ".BAS")
             load_bas_file(found.path, base_name);
@@ -246,28 +247,27 @@ private:
             interpreter_.reset();
             interpreter_.load_program(result.lines_list);
         } catch (const std::exception& error) {
-            return print_output(_f("ERROR parsing file: %s", error.what()), true);
+            return print_message(_f("ERROR parsing file: %s", error.what()));
         }
-        if (result.parsing_errors.empty()) return print_output(_f("File '%s' loaded successfully.", base_name), true);
-        print_output(lang::format_message(_("File '%(filename)s' loaded with %(count)s error(s):"),
-                                          lang::NamedArgs{{"filename", base_name},
-                                                          {"count", static_cast<long long>(result.parsing_errors.size())}}),
-                     true);
-        for (const std::string& problem : result.parsing_errors) print_output(" - " + problem, true);
+        if (result.parsing_errors.empty()) return print_message(_f("File '%s' loaded successfully.", base_name));
+        print_message(lang::format_message(_("File '%(filename)s' loaded with %(count)s error(s):"),
+                                           lang::NamedArgs{{"filename", base_name},
+                                                           {"count", static_cast<long long>(result.parsing_errors.size())}}));
+        for (const std::string& problem : result.parsing_errors) print_message(" - " + problem);
     }
 
     // A text file must be UTF-8; its numbered lines become the program, as
     // the editor's text would.
     void load_text_file(const std::filesystem::path& path, const std::string& base_name) {
         std::ifstream file(path, std::ios::binary);
-        if (!file.is_open()) return print_output(_f("ERROR loading text file: %s", std::strerror(errno)), true);
+        if (!file.is_open()) return print_message(_f("ERROR loading text file: %s", std::strerror(errno)));
         std::stringstream content;
         content << file.rdbuf();
         const std::string text = content.str();
         for (std::size_t pos = 0; pos < text.size();) {
             const std::size_t start = pos;
             if (next_code_point(text, pos) == REPLACEMENT_CHARACTER && text.compare(start, pos - start, "\xEF\xBF\xBD") != 0)
-                return print_output(_f("ERROR loading text file: %s", _("The file is not valid UTF-8 text.")), true);
+                return print_message(_f("ERROR loading text file: %s", _("The file is not valid UTF-8 text.")));
         }
         std::vector<VontraBasicLine> lines;
         for (VontraBasicLine& line : text_to_lines(text))
@@ -276,16 +276,16 @@ private:
             interpreter_.reset();
             if (!lines.empty()) interpreter_.load_program(lines);
         } catch (const BasicError& error) {
-            return print_output(_f("ERROR loading text file: %s", error.what()), true);
+            return print_message(_f("ERROR loading text file: %s", error.what()));
         }
-        print_output(_f("Text file '%s' loaded into the editor.", base_name), true);
+        print_message(_f("Text file '%s' loaded into the editor.", base_name));
     }
 
     void run_program(std::optional<long long> start_line) {
         std::vector<VontraBasicLine> lines;
         for (auto& [number, line] : interpreter_.program_lines_snapshot()) lines.push_back(std::move(line));
         if (lines.empty()) {
-            print_output(_("Program is empty."), true);
+            print_message(_("Program is empty."));
             return;
         }
         memory_map_->poke(51257, 0);
@@ -295,7 +295,7 @@ private:
         if (start_line) {
             const auto index = interpreter_._line_index_of(*start_line);
             if (!index) {
-                print_output(_f("ERROR: Line %s does not exist.", *start_line), true);
+                print_message(_f("ERROR: Line %s does not exist.", *start_line));
                 print_error("RUN END: error");
                 return;
             }
@@ -335,7 +335,7 @@ private:
                 } else if (is_string || read_decimal(value)) {
                     values.push_back(value);
                 } else {
-                    print_output(_("Please re-type"), true);
+                    print_message(_("Please re-type"));
                     break;
                 }
             }
@@ -359,6 +359,14 @@ private:
         std::fwrite(text.data(), 1, text.size(), stdout);
         if (add_newline) std::fputc('\n', stdout);
         std::fflush(stdout);
+        if (add_newline || !text.empty()) line_open_ = !add_newline && text.back() != '\n';
+    }
+
+    // A message of the system: on a line of its own, as the console shows
+    // it, also after output that left its line open.
+    void print_message(const std::string& text) {
+        if (line_open_ && !text.starts_with('\n')) print_output("", true);
+        print_output(text, true);
     }
 
     void print_error(const std::string& line) {
@@ -388,6 +396,7 @@ private:
     std::optional<std::string> pending_load_;
     std::optional<long long> run_start_line_;
     bool quit_ = false;
+    bool line_open_ = false;  // the last output line has no line end yet
     std::mutex error_lock_;
     std::atomic<bool> stop_workers_{false};
     std::thread tts_worker_;
