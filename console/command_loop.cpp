@@ -94,9 +94,9 @@ struct CommandLoop::Impl {
             });
             return false;
         } catch (const std::exception& e) {
-            post_error(error_message(e));
+            show_error(error_message(e));
         } catch (...) {
-            post_error("");
+            show_error("");
         }
         // Closing the window stops a command under way: nothing more of it
         // may touch the window.
@@ -104,7 +104,7 @@ struct CommandLoop::Impl {
         try {
             if (deps.flush_lprint_buffer) deps.flush_lprint_buffer();
         } catch (const std::exception& e) {
-            post_error(error_message(e));
+            show_error(error_message(e));
         }
 
         // A run thread started by CONT or a typed GOTO/GOSUB may not have
@@ -121,10 +121,10 @@ struct CommandLoop::Impl {
         return true;
     }
 
-    void post_error(const std::string& what) {
-        post([append = deps.simple_append, text = _f("Error: %s", what) + "\n"] {
-            if (append) append(text);
-        });
+    // An error that escaped a command is shown and spoken: the user would
+    // otherwise hear only the "Ready" that follows it.
+    void show_error(const std::string& what) {
+        if (deps.display_output) deps.display_output(_f("Error: %s", what), false);
     }
 
     void wait_for_gui() {

@@ -59,7 +59,6 @@ public:
 
         // GUI-thread steps that the loop posts.
         std::function<void(bool announce_ready)> prepare_prompt;  // _prepare_gui_for_conversational_input
-        std::function<void(const std::string& text)> simple_append;
         std::function<void()> quit_app;  // _quit_app_from_interpreter
 
         // Start-up: the setting startupaction (read when the loop starts),

@@ -136,7 +136,6 @@ void MyFrame::_start_command_loop() {
     };
     d.flush_lprint_buffer = [this] { _flush_lprint_buffer(); };
     d.prepare_prompt = [this](bool announce_ready) { _prepare_gui_for_conversational_input(announce_ready); };
-    d.simple_append = [this](const std::string& text) { append_message(text); };
     d.quit_app = [this] { _quit_app_from_interpreter(); };
     d.startup_action = [this] { return settings.get_string("startupaction", "conversational"); };
     d.is_post_update_restart = is_post_update_restart;

@@ -46,7 +46,6 @@ public:
         // The printing is handed to the GUI thread, in order with the posts.
         d.flush_lprint_buffer = [this] { gui.poster()([this] { gui.log("flush"); }); };
         d.prepare_prompt = [this](bool announce) { gui.log(announce ? "prompt:Ready" : "prompt:quiet"); };
-        d.simple_append = [this](const std::string& text) { gui.log("append:" + text); };
         d.quit_app = [this] { gui.log("quit"); };
         d.startup_action = [startup_action] { return startup_action; };
         d.is_post_update_restart = post_update_restart;
@@ -167,13 +166,13 @@ TEST(CommandLoop, RunsEachTypedLineThenFlushesAndRestoresThePrompt) {
     }
 }
 
-TEST(CommandLoop, AnEscapingErrorIsShownAndThePromptFollows) {
+TEST(CommandLoop, AnEscapingErrorIsShownAndSpokenAndThePromptFollows) {
     struct Case {
         std::function<void()> fail;
         const char* shown;
     } cases[] = {
-        {[] { throw std::runtime_error("boom"); }, "append:Error: boom\n"},
-        {[] { throw std::bad_alloc(); }, "append:Error: Out of memory.\n"},
+        {[] { throw std::runtime_error("boom"); }, "display:Error: boom"},
+        {[] { throw std::bad_alloc(); }, "display:Error: Out of memory."},
     };
     for (const Case& c : cases) {
         LoopFixture f;

@@ -124,6 +124,16 @@ TEST_F(SessionTest, MessagesAndReadyBeginOnALineOfTheirOwnAfterAnOpenLine) {
     EXPECT_TRUE(said("B", run));
 }
 
+TEST_F(SessionTest, ARefusedLineIsSpokenBeforeReady) {
+    open();
+    const size_t before = spoken().size();
+    type("70000 PRINT 1");
+    ASSERT_TRUE(wait_said("Error: Line number 70000 is outside the range 0-65535", before)) << joined(spoken());
+    ASSERT_TRUE(wait_said("Ready", before + 1)) << joined(spoken());
+    EXPECT_TRUE(console().ends_with("70000 PRINT 1\nError: Line number 70000 is outside the range 0-65535.\nReady\n"))
+        << console();
+}
+
 TEST_F(SessionTest, AProgramTypedLineByLineRunsAndEndsWithReady) {
     open();
     type_program({"10 PRINT \"HELLO\"", "20 FOR I = 1 TO 2:PRINT I:NEXT I"});
