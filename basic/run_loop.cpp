@@ -15,7 +15,7 @@ void VontraInterpreter::_output_text(const std::string& text) {
     if (message_callback) {
         message_callback(text);
     } else if (output_callback) {
-        output_callback(text, true, 56, std::nullopt, std::nullopt);
+        output_callback(text, true, kNeutralPitchPeriod, std::nullopt, std::nullopt);
     }
 }
 
@@ -83,9 +83,7 @@ void VontraInterpreter::_handle_run_error(const std::exception& error, bool then
                                           const std::vector<long long>& lines) {
     if (on_error_goto_line) {
         if (auto index = _line_index_in(lines, *on_error_goto_line)) {
-            current_line_idx = *index;
-            then_context.reset();
-            then_context_stack.clear();
+            _jump_to_line_index(*index);
             return;
         }
     }
