@@ -321,8 +321,9 @@ TEST_F(SessionTest, TheEndOfARunRestoresTheModeOfItsStartWhenAsked) {
     write_settings(R"({"set_conversational_after_run": false, "after_run_action": "startup_screen"})");
     open();
     frame->on_set_active_mode("editor");
-    run("10 PRINT 1");
-    ASSERT_TRUE(wait_running());
+    const size_t before = run("10 PRINT 1");
+    // Too short a run to be caught running: what it printed shows it ran.
+    ASSERT_TRUE(wait_said("1", before)) << joined(spoken());
     ASSERT_TRUE(wait_idle());
     EXPECT_EQ(frame->active_mode.load(), "editor");
     ASSERT_TRUE(pump_until([&] { return frame->editor->HasFocus(); }));
