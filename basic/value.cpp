@@ -204,4 +204,20 @@ bool truth(const Value& v) {
     return std::get<double>(v) != 0.0;  // NaN is not equal to zero: true
 }
 
+bool is_numeric_input(std::string_view text) {
+    const std::string_view t = strip_space(text);
+    // Underscores may only stand singly between two digits; without them
+    // the answer must read as a decimal number.
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (t[i] == '_' && (i == 0 || i + 1 >= t.size() || !is_ascii_digit(t[i - 1]) || !is_ascii_digit(t[i + 1])))
+            return false;
+    return read_decimal(numeric_input_text(t)).has_value();
+}
+
+std::string numeric_input_text(std::string_view text) {
+    std::string out(strip_space(text));
+    std::erase(out, '_');
+    return out;
+}
+
 }  // namespace vontra

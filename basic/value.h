@@ -71,4 +71,13 @@ double to_number(const Value& v);
 // not empty.
 bool truth(const Value& v);
 
+// Whether a typed answer to INPUT is a number: an optional sign, digits
+// with an optional point and fraction (or a point and digits), an optional
+// exponent, single underscores between digits, or inf, infinity and nan in
+// any letter case; blanks around it are allowed. Hexadecimal forms, decimal
+// commas and other scripts' digits are not numbers.
+bool is_numeric_input(std::string_view text);
+// A numeric answer as the interpreter reads it: trimmed, underscores removed.
+std::string numeric_input_text(std::string_view text);
+
 }  // namespace vontra

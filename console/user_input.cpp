@@ -5,31 +5,10 @@
 
 #include "app/lang/lang.h"
 #include "basic/codepoints.h"
+#include "basic/value.h"
 
 namespace vontra {
 namespace {
-
-bool iequals_ascii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-// The end of a run of digits from `pos` in which single underscores may
-// stand between two digits; `pos` itself when no digit is there.
-std::size_t digit_group_end(std::string_view s, std::size_t pos) {
-    std::size_t i = pos;
-    while (i < s.size() && is_ascii_digit(s[i])) {
-        ++i;
-        if (i + 1 < s.size() && s[i] == '_' && is_ascii_digit(s[i + 1])) ++i;
-    }
-    return i;
-}
 
 std::vector<std::string> split_values(std::string_view line) {
     std::vector<std::string> values;
@@ -47,30 +26,6 @@ std::vector<std::string> split_values(std::string_view line) {
 std::string default_value(const InputVarInfo& var) { return var.is_string ? std::string() : std::string("0"); }
 
 }  // namespace
-
-bool is_numeric_input(std::string_view text) {
-    std::string_view t = strip_space(text);
-    if (!t.empty() && (t[0] == '+' || t[0] == '-')) t.remove_prefix(1);
-    if (iequals_ascii(t, "inf") || iequals_ascii(t, "infinity") || iequals_ascii(t, "nan")) return true;
-
-    std::size_t i = digit_group_end(t, 0);
-    const bool int_digits = i > 0;
-    bool frac_digits = false;
-    if (i < t.size() && t[i] == '.') {
-        const std::size_t end = digit_group_end(t, i + 1);
-        frac_digits = end > i + 1;
-        i = end;
-    }
-    if (!int_digits && !frac_digits) return false;
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
-        const std::size_t end = digit_group_end(t, j);
-        if (end == j) return false;
-        i = end;
-    }
-    return i == t.size();
-}
 
 UserInputCollector::UserInputCollector(Dependencies deps, std::chrono::milliseconds poll)
     : deps_(std::move(deps)), poll_(poll) {
@@ -164,10 +119,7 @@ std::vector<std::string> UserInputCollector::_get_user_input(
         } else if (var.is_string) {
             collected_values.push_back(std::move(value));
         } else if (is_numeric_input(value)) {
-            // The interpreter reads the number without the underscores
-            // that may group its digits.
-            std::erase(value, '_');
-            collected_values.push_back(std::move(value));
+            collected_values.push_back(numeric_input_text(value));
         } else {
             if (deps_.display_output) deps_.display_output(_("Please re-type") + "\n", pitch());
             input_buffer.clear();

@@ -4,6 +4,8 @@
 // got something that is not a number, and returns the values.
 #pragma once
 
+#include "basic/value.h"  // is_numeric_input
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -17,14 +19,6 @@
 #include "console/interactive_state.h"
 
 namespace vontra {
-
-// Whether a typed value is a number for a numeric variable: an optional
-// sign, then digits with an optional point and fraction (or a point and
-// digits) and an optional exponent (e or E, optional sign, digits), where a
-// single underscore may stand between two digits; or inf, infinity or nan in
-// any letter case. Blanks around it are allowed. Our own scanner: no C
-// library conversion decides it (no hexadecimal forms, no decimal commas).
-bool is_numeric_input(std::string_view text);
 
 class UserInputCollector {
 public:

@@ -30,3 +30,11 @@ TEST(HeadlessStatements, ReadAndInputFillVariables) {
     EXPECT_EQ(r.out, " 5-2.5XBob 7\n");
     EXPECT_EQ(r.err, "SPEAK_BLOCKING pitch=56 text=Name\nRUN END: ended\n");
 }
+
+TEST(HeadlessStatements, InputTakesNumbersByTheWindowsRule) {
+    // A hexadecimal form is asked for again; digits
+    // grouped by single underscores are a number.
+    auto r = run_headless("10 INPUT A\n20 PRINT A\nRUN\n0x10\n1_000\n", {"--unpaced"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Please re-type\n 1000\n");
+}

@@ -332,8 +332,10 @@ private:
                 const bool is_string = vars[values.size()].is_string;
                 if (value.empty()) {
                     values.push_back(is_string ? "" : "0");
-                } else if (is_string || read_decimal(value)) {
+                } else if (is_string) {
                     values.push_back(value);
+                } else if (is_numeric_input(value)) {
+                    values.push_back(numeric_input_text(value));
                 } else {
                     print_message(_("Please re-type"));
                     break;
