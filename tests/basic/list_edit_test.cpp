@@ -96,12 +96,7 @@ TEST_F(Listing, ArgumentErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
-        try {
-            execute(c.statement);
-            ADD_FAILURE() << "no error";
-        } catch (const ValueError& error) {
-            EXPECT_STREQ(error.what(), c.message);
-        }
+        EXPECT_EQ(value_error_of(c.statement), c.message);
     }
     EXPECT_TRUE(front_end.outputs().empty());
     EXPECT_TRUE(front_end.lprints().empty());

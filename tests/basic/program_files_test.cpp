@@ -243,12 +243,7 @@ TEST_F(ProgramFiles, LoadAndDirHandTheRequestToTheFrontEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
-        try {
-            execute(c.statement);
-            ADD_FAILURE() << "no error";
-        } catch (const ValueError& error) {
-            EXPECT_EQ(error.what(), c.message);
-        }
+        EXPECT_EQ(value_error_of(c.statement), c.message);
     }
     EXPECT_EQ(front_end.calls("load_file"), 3);
 }

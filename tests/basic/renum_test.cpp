@@ -99,12 +99,7 @@ TEST_F(Renum, BadParametersAndNumbersThatDoNotFitChangeNothing) {
     const auto image_before = interpreter->serialize_program();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
-        try {
-            execute(c.statement);
-            ADD_FAILURE() << "no error";
-        } catch (const ValueError& error) {
-            EXPECT_STREQ(error.what(), c.message);
-        }
+        EXPECT_EQ(value_error_of(c.statement), c.message);
         EXPECT_EQ(listing(), "5 GOTO 7\n7 GOTO 5\n100 END\n");
         EXPECT_EQ(interpreter->serialize_program(), image_before);
     }
@@ -125,12 +120,7 @@ TEST_F(Renum, AProgramThatWouldNoLongerFitTheMemoryStaysAsItWas) {
     load(jumps + "\n2 REM " + std::string(static_cast<std::size_t>(room - 3), 'x'));
     ASSERT_GE(*interpreter->_program_ram_end_exclusive, 65536 - 4);
     const std::string before = listing();
-    try {
-        execute("RENUM 10000");
-        ADD_FAILURE() << "no error";
-    } catch (const ValueError& error) {
-        EXPECT_STREQ(error.what(), "Program is too large to fit into memory map at address 257.");
-    }
+    EXPECT_EQ(value_error_of("RENUM 10000"), "Program is too large to fit into memory map at address 257.");
     EXPECT_EQ(listing(), before);
     EXPECT_EQ(memory->peek(259) + 256 * memory->peek(260), 1) << "the image keeps the old numbers";
 }

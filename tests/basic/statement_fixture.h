@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "basic/errors.h"
 #include "basic/interpreter.h"
 #include "basic/memory_map.h"
 #include "basic/program_text.h"
@@ -35,6 +36,15 @@ protected:
     void execute(std::string_view statement) {
         const VontraBasicLine line = text_to_lines(statement).at(0);
         interpreter->_handle_standard_command(line.tokens, line, 0);
+    }
+    // The message of the value error a statement raises, or "no error".
+    std::string value_error_of(std::string_view statement) {
+        try {
+            execute(statement);
+        } catch (const ValueError& error) {
+            return error.what();
+        }
+        return "no error";
     }
     // The stored program as text, each line followed by a line feed.
     std::string listing() const {
