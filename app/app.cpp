@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/lang/lang.h"
-#include "app/lang/language_files.h"
 #include "app/my_frame.h"
 #include "app/startup.h"
 #include "app/toolkit_language.h"
 #include "basic/memory_map.h"
+#include "core/user_folder.h"
+#include "lang/lang.h"
+#include "lang/language_files.h"
 
 namespace vontra {
 

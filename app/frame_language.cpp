@@ -1,6 +1,6 @@
 #include "app/language_loading.h"
-#include "app/lang/lang.h"
 #include "app/my_frame.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

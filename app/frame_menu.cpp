@@ -4,8 +4,8 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
-#include "app/lang/lang.h"
 #include "app/my_frame.h"
+#include "lang/lang.h"
 
 namespace vontra {
 namespace {

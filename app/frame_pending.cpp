@@ -5,8 +5,8 @@
 // real body.
 #include <wx/textctrl.h>
 
-#include "app/lang/lang.h"
 #include "app/my_frame.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

@@ -3,9 +3,9 @@
 // device is closed.
 #include <wx/timer.h>
 
-#include "app/lang/lang.h"
 #include "app/my_frame.h"
 #include "basic/memory_map.h"
+#include "lang/lang.h"
 #include "platform/audio_device.h"
 #include "speech/sound_worker.h"
 #include "speech/speech_worker.h"

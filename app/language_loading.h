@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/lang/language_files.h"
-#include "basic/messages.h"
+#include "core/messages.h"
 #include "input/braille_input_handler.h"
+#include "lang/language_files.h"
 
 namespace vontra {
 

@@ -3,8 +3,8 @@
 #include <wx/app.h>
 
 #include "app/app.h"
-#include "app/lang/lang.h"
-#include "app/lang/language_files.h"
+#include "lang/lang.h"
+#include "lang/language_files.h"
 
 wxIMPLEMENT_APP_NO_MAIN(vontra::App);
 

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "app/app_globals.h"
-#include "app/lang/lang.h"
-#include "app/lang/language_files.h"
-#include "app/lang/paths.h"
+#include "lang/lang.h"
+#include "lang/language_files.h"
+#include "lang/paths.h"
 
 namespace vontra {
 namespace {

@@ -20,8 +20,8 @@
 #include <string>
 
 #include "app/gui_post.h"
-#include "basic/messages.h"
-#include "basic/sync.h"
+#include "core/messages.h"
+#include "core/sync.h"
 
 namespace vontra {
 

@@ -12,10 +12,11 @@
 #include <wx/timer.h>
 
 #include "app/app_globals.h"
-#include "app/lang/lang.h"
-#include "app/lang/paths.h"
 #include "app/startup.h"
 #include "basic/memory_map.h"
+#include "core/user_folder.h"
+#include "lang/lang.h"
+#include "lang/paths.h"
 #include "platform/audio_device.h"
 #include "speech/pitch_markup.h"
 #include "speech/sound_worker.h"

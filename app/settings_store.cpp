@@ -9,9 +9,9 @@
 #include <random>
 #include <system_error>
 
-#include "app/lang/json_error.h"
-#include "app/lang/lang.h"
-#include "basic/atomic_file.h"
+#include "core/atomic_file.h"
+#include "lang/json_error.h"
+#include "lang/lang.h"
 
 namespace fs = std::filesystem;
 

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "basic/messages.h"
+#include "core/messages.h"
 
 namespace vontra {
 

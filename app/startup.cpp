@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/lang/paths.h"
+#include "lang/paths.h"
 
 namespace vontra {
 

@@ -11,12 +11,12 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "app/lang/lang.h"
 #include "basic/bas_format.h"
-#include "basic/codepoints.h"
 #include "basic/kamenicky.h"
 #include "basic/token_tables.h"
 #include "basic/value.h"
+#include "core/codepoints.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

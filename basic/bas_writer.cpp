@@ -3,11 +3,11 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/lang/lang.h"
 #include "basic/bas_format.h"
 #include "basic/errors.h"
 #include "basic/kamenicky.h"
 #include "basic/token_tables.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

@@ -5,12 +5,12 @@
 #include <ctime>
 #include <new>
 
-#include "app/lang/lang.h"
-#include "basic/codepoints.h"
 #include "basic/errors.h"
 #include "basic/expression_evaluator.h"
 #include "basic/statement_words.h"
 #include "basic/token_tables.h"
+#include "core/codepoints.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

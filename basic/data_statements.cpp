@@ -2,8 +2,8 @@
 // order, gathered whenever program_lines is replaced. READ takes from it.
 #include <string>
 
-#include "basic/codepoints.h"
 #include "basic/interpreter.h"
+#include "core/codepoints.h"
 
 namespace vontra {
 

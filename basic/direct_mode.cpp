@@ -1,11 +1,11 @@
 // Direct mode: a line typed in the interactive mode either edits the stored
 // program (it starts with a line number) or runs at once on the calling
 // thread. RUN, CONT and a typed GOTO or GOSUB hand a run to the front end.
-#include "app/lang/lang.h"
-#include "basic/codepoints.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
 #include "basic/statement_words.h"
+#include "core/codepoints.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

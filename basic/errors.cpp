@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "app/lang/lang.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

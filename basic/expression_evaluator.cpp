@@ -4,13 +4,13 @@
 #include <cmath>
 #include <limits>
 
-#include "app/lang/lang.h"
-#include "basic/codepoints.h"
 #include "basic/errors.h"
 #include "basic/kamenicky.h"
 #include "basic/random.h"
 #include "basic/statement_words.h"
 #include "basic/token_tables.h"
+#include "core/codepoints.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

@@ -1,8 +1,8 @@
 #include "basic/interpreter.h"
 
-#include "app/lang/lang.h"
 #include "basic/errors.h"
 #include "basic/memory_map.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

@@ -32,9 +32,9 @@
 #include "basic/program_text.h"
 #include "basic/run_pacing.h"
 #include "basic/run_state.h"
-#include "basic/shared_value.h"
 #include "basic/value.h"
 #include "basic/variables.h"
+#include "core/shared_value.h"
 
 namespace vontra {
 

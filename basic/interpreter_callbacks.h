@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "basic/messages.h"
-#include "basic/sync.h"
+#include "core/messages.h"
+#include "core/sync.h"
 
 namespace vontra {
 

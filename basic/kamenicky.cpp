@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "basic/codepoints.h"
+#include "core/codepoints.h"
 
 namespace vontra {
 

@@ -2,10 +2,10 @@
 // each to the code that carries it out, chosen by its first word.
 #include <algorithm>
 
-#include "app/lang/lang.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
 #include "basic/statement_words.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

@@ -9,29 +9,14 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/lang/lang.h"
-#include "basic/atomic_file.h"
 #include "basic/errors.h"
+#include "core/atomic_file.h"
+#include "core/user_folder.h"
+#include "lang/lang.h"
 
 namespace vontra {
 
 namespace fs = std::filesystem;
-
-std::string get_base_config_dir() {
-    fs::path base;
-    if (const char* appdata = std::getenv("APPDATA"); appdata && *appdata) {
-        base = appdata;
-    } else if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = fs::path(home && *home ? home : ".") / ".config";
-    }
-    const fs::path folder = base / "Kelbin" / "VontraBasicInterpreter";
-    std::error_code ignored;
-    fs::create_directories(folder, ignored);
-    return folder.string();
-}
 
 namespace {
 

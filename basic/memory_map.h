@@ -15,12 +15,6 @@
 
 namespace vontra {
 
-// The per-user data folder, created (with its parents) when missing:
-// $APPDATA/Kelbin/VontraBasicInterpreter when APPDATA is set, else
-// $XDG_CONFIG_HOME (or ~/.config)/Kelbin/VontraBasicInterpreter.
-// Failing to create it is not an error here; writing into it reports.
-std::string get_base_config_dir();
-
 class MemoryMap {
 public:
     static constexpr int MEMORY_SIZE = 65536;

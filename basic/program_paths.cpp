@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/lang/lang.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

@@ -3,10 +3,10 @@
 // .bas writer copies.
 #include <exception>
 
-#include "app/lang/lang.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
 #include "basic/memory_map.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

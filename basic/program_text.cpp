@@ -3,8 +3,8 @@
 #include <charconv>
 #include <limits>
 
-#include "basic/codepoints.h"
 #include "basic/token_tables.h"
+#include "core/codepoints.h"
 
 namespace vontra {
 

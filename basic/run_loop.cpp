@@ -4,10 +4,10 @@
 #include <exception>
 #include <utility>
 
-#include "app/lang/format.h"
-#include "app/lang/lang.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
+#include "lang/format.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

@@ -1,8 +1,8 @@
 // Splitting a line's tokens into statements, and statement arguments into
 // their parts.
-#include "basic/codepoints.h"
 #include "basic/interpreter.h"
 #include "basic/statement_words.h"
+#include "core/codepoints.h"
 
 namespace vontra {
 

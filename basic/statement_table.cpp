@@ -6,11 +6,11 @@
 #include <array>
 #include <string_view>
 
-#include "app/lang/lang.h"
-#include "basic/codepoints.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
 #include "basic/token_tables.h"
+#include "core/codepoints.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

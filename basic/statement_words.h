@@ -8,10 +8,10 @@
 #include <optional>
 #include <string_view>
 
-#include "basic/codepoints.h"
 #include "basic/interpreter_context.h"
 #include "basic/token_tables.h"
 #include "basic/tokens.h"
+#include "core/codepoints.h"
 
 namespace vontra {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/lang/lang.h"
-#include "basic/codepoints.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
+#include "core/codepoints.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

@@ -3,11 +3,11 @@
 // setting current_line_idx (and, for RETURN, the statement to resume at).
 #include <chrono>
 
-#include "app/lang/format.h"
-#include "app/lang/lang.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
 #include "basic/statement_words.h"
+#include "lang/format.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

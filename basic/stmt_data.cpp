@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/lang/format.h"
-#include "app/lang/lang.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
+#include "lang/format.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/lang/lang.h"
-#include "basic/atomic_file.h"
-#include "basic/codepoints.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
 #include "basic/program_paths.h"
+#include "core/atomic_file.h"
+#include "core/codepoints.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

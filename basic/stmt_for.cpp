@@ -3,12 +3,12 @@
 // sends execution back to the statement after the FOR.
 #include <algorithm>
 
-#include "app/lang/format.h"
-#include "app/lang/lang.h"
-#include "basic/codepoints.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
 #include "basic/statement_words.h"
+#include "core/codepoints.h"
+#include "lang/format.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

@@ -3,10 +3,10 @@
 // per step before it goes on with the next line.
 #include <algorithm>
 
-#include "app/lang/lang.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
 #include "basic/statement_words.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

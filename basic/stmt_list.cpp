@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/lang/lang.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

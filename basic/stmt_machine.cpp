@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <string>
 
-#include "app/lang/lang.h"
-#include "basic/codepoints.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
 #include "basic/memory_map.h"
 #include "basic/random.h"
 #include "basic/statement_words.h"
 #include "basic/token_tables.h"
+#include "core/codepoints.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

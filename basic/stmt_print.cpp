@@ -5,12 +5,12 @@
 #include <array>
 #include <cmath>
 
-#include "app/lang/format.h"
-#include "app/lang/lang.h"
-#include "basic/codepoints.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
 #include "basic/statement_words.h"
+#include "core/codepoints.h"
+#include "lang/format.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/lang/lang.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
 #include "basic/statement_words.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

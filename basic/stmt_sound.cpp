@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "app/lang/lang.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
-#include "basic/messages.h"
+#include "core/messages.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

@@ -1,7 +1,7 @@
 #include "basic/tokens.h"
 
-#include "basic/codepoints.h"
 #include "basic/token_tables.h"
+#include "core/codepoints.h"
 
 namespace vontra {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/lang/format.h"
-#include "basic/codepoints.h"
 #include "basic/errors.h"
-#include "app/lang/lang.h"
+#include "core/codepoints.h"
+#include "lang/format.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

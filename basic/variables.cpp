@@ -4,9 +4,9 @@
 #include <limits>
 #include <new>
 
-#include "app/lang/lang.h"
-#include "basic/codepoints.h"
 #include "basic/errors.h"
+#include "core/codepoints.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

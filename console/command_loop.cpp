@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/lang/lang.h"
-#include "basic/codepoints.h"
 #include "basic/errors.h"
+#include "core/codepoints.h"
+#include "lang/lang.h"
 
 namespace vontra {
 namespace {

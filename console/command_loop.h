@@ -15,9 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "basic/messages.h"
-#include "basic/sync.h"
 #include "console/interactive_state.h"
+#include "core/messages.h"
+#include "core/sync.h"
 #include "platform/clock.h"
 
 namespace vontra {

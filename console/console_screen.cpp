@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "basic/codepoints.h"
+#include "core/codepoints.h"
 
 namespace vontra {
 namespace {

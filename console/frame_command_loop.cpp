@@ -3,10 +3,10 @@
 // a command, and the hand-over of a line typed in the input line.
 #include <wx/textctrl.h>
 
-#include "app/lang/lang.h"
-#include "app/lang/language_files.h"
 #include "app/my_frame.h"
-#include "basic/codepoints.h"
+#include "core/codepoints.h"
+#include "lang/lang.h"
+#include "lang/language_files.h"
 #include "speech/cue_sounds.h"
 
 namespace vontra {

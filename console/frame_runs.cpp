@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <thread>
 
-#include "app/lang/lang.h"
 #include "app/my_frame.h"
 #include "basic/errors.h"
 #include "basic/memory_map.h"
 #include "console/run_rules.h"
+#include "lang/lang.h"
 #include "platform/clock.h"
 #include "speech/cue_sounds.h"
 #include "speech/speech_calls.h"

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "basic/shared_value.h"
-#include "basic/sync.h"
+#include "core/shared_value.h"
+#include "core/sync.h"
 
 namespace vontra {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/lang/lang.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "basic/sync.h"
+#include "core/sync.h"
 
 namespace vontra {
 

@@ -3,9 +3,9 @@
 #include <deque>
 #include <string>
 
-#include "app/lang/lang.h"
-#include "basic/codepoints.h"
 #include "basic/value.h"
+#include "core/codepoints.h"
+#include "lang/lang.h"
 
 namespace vontra {
 namespace {

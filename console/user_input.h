@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "basic/interpreter_callbacks.h"
-#include "basic/messages.h"
 #include "console/interactive_state.h"
+#include "core/messages.h"
 
 namespace vontra {
 

@@ -1,7 +1,7 @@
 #include "dialogs/spoken_error_box.h"
 
-#include "app/lang/lang.h"
 #include "dialogs/accessible_message_dialog.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "app/lang/json_error.h"
+#include "lang/json_error.h"
 
 namespace vontra {
 

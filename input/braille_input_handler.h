@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "basic/messages.h"
+#include "core/messages.h"
 
 namespace vontra {
 

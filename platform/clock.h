@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "basic/sync.h"
+#include "core/sync.h"
 
 namespace vontra {
 

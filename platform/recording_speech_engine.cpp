@@ -4,7 +4,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "basic/codepoints.h"
+#include "core/codepoints.h"
 #include "platform/speech_markup.h"
 
 namespace vontra {

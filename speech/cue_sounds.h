@@ -3,7 +3,7 @@
 // under its own names; dialogs that hold only the queue call them too.
 #pragma once
 
-#include "basic/messages.h"
+#include "core/messages.h"
 
 namespace vontra {
 

@@ -1,8 +1,8 @@
 // The start-up voice choice of the main window, on the GUI thread with a
 // voice object of its own, made as the speech worker will make its own, so
 // that "the voice it starts with" is the one the worker will use.
-#include "app/lang/lang.h"
 #include "app/my_frame.h"
+#include "lang/lang.h"
 #include "speech/voice_choice.h"
 
 namespace vontra {

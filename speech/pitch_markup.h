@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "basic/messages.h"
+#include "core/messages.h"
 
 namespace vontra {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "basic/codepoints.h"
+#include "core/codepoints.h"
 #include "speech/pitch_markup.h"
 
 namespace vontra {

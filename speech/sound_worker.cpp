@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/lang/lang.h"
+#include "lang/lang.h"
 
 namespace vontra {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "basic/messages.h"
+#include "core/messages.h"
 #include "platform/audio_device.h"
 #include "platform/clock.h"
 

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "app/lang/lang.h"
+#include "lang/lang.h"
 #include "speech/cue_sounds.h"
 
 namespace vontra {

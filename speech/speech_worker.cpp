@@ -3,7 +3,7 @@
 #include <optional>
 #include <variant>
 
-#include "app/lang/lang.h"
+#include "lang/lang.h"
 #include "speech/pitch_markup.h"
 
 namespace vontra {

@@ -32,8 +32,8 @@
 #include <thread>
 #include <vector>
 
-#include "basic/messages.h"
-#include "basic/sync.h"
+#include "core/messages.h"
+#include "core/sync.h"
 #include "platform/speech_engine.h"
 
 namespace vontra {

@@ -7,9 +7,9 @@
 #include <wx/textctrl.h>
 
 #include "app/app_globals.h"
-#include "app/lang/lang.h"
 #include "app/mode_controller.h"
 #include "dialogs/accessible_message_dialog.h"
+#include "lang/lang.h"
 #include "support/fake_opener.h"
 #include "support/window_fixture.h"
 

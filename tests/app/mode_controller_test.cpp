@@ -15,14 +15,14 @@
 #include <wx/textctrl.h>
 
 #include "app/app_globals.h"
-#include "app/lang/lang.h"
-#include "app/lang/paths.h"
 #include "app/mode_controller.h"
 #include "app/shell_open.h"
+#include "lang/lang.h"
+#include "lang/paths.h"
 #include "platform/recording_speech_engine.h"
 #include "speech/speech_worker.h"
-#include "support/gui_app.h"
 #include "support/fake_opener.h"
+#include "support/gui_app.h"
 #include "support/temp_dir.h"
 
 using namespace vontra;

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "app/lang/lang.h"
-#include "app/lang/paths.h"
 #include "app/language_loading.h"
 #include "app/startup.h"
+#include "lang/lang.h"
+#include "lang/paths.h"
 #include "support/temp_dir.h"
 
 using vontra::testing::TempDir;

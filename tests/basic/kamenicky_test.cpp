@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "basic/codepoints.h"
+#include "core/codepoints.h"
 
 namespace vontra {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "basic/interpreter.h"
-#include "basic/messages.h"
+#include "core/messages.h"
 #include "tests/basic/program_runner.h"
 
 using vontra::SoundMessage;

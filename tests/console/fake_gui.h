@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "basic/sync.h"
+#include "core/sync.h"
 
 namespace vontra::testing {
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "app/lang/language_files.h"
 #include "basic/interpreter.h"
 #include "basic/memory_map.h"
+#include "lang/language_files.h"
 #include "support/window_fixture.h"
 
 namespace vontra {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "basic/interpreter_callbacks.h"
-#include "basic/messages.h"
-#include "basic/sync.h"
+#include "core/messages.h"
+#include "core/sync.h"
 
 namespace vontra::testing {
 

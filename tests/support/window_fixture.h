@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "app/lang/paths.h"
 #include "app/my_frame.h"
+#include "lang/paths.h"
 #include "platform/recording_speech_engine.h"
 #include "support/gui_app.h"
 #include "support/temp_dir.h"

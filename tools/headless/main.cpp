@@ -28,14 +28,14 @@
 #include <variant>
 #include <vector>
 
-#include "app/lang/lang.h"
 #include "basic/bas_format.h"
-#include "basic/codepoints.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
 #include "basic/memory_map.h"
-#include "basic/messages.h"
 #include "basic/program_paths.h"
+#include "core/codepoints.h"
+#include "core/messages.h"
+#include "lang/lang.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "basic/atomic_file.h"
+#include "core/atomic_file.h"
 
 namespace vontra::soundgen {
 

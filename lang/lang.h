@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/lang/format.h"
+#include "lang/format.h"
 
 // Translates a message id into the current language. Returns the id itself
 // while no catalog is loaded or when the catalog lacks the id; never fails.

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "basic/sync.h"
+#include "core/sync.h"
 
 namespace vontra {
 

@@ -1,4 +1,4 @@
-#include "basic/messages.h"
+#include "core/messages.h"
 
 namespace vontra {
 

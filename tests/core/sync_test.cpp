@@ -3,8 +3,8 @@
 #include <atomic>
 #include <thread>
 
-#include "basic/messages.h"
-#include "basic/sync.h"
+#include "core/messages.h"
+#include "core/sync.h"
 
 using namespace std::chrono_literals;
 using vontra::Event;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/lang/lang.h"
+#include "lang/lang.h"
 
 using lang::format_message;
 using lang::NamedArgs;
@@ -72,8 +72,8 @@ TEST(Translate, FormatsAfterTranslation) {
 #include <clocale>
 #include <filesystem>
 
-#include "app/lang/language_files.h"
-#include "app/lang/paths.h"
+#include "lang/language_files.h"
+#include "lang/paths.h"
 #include "mo_test_data.h"
 #include "support/temp_dir.h"
 

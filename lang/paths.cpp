@@ -1,4 +1,4 @@
-#include "app/lang/paths.h"
+#include "lang/paths.h"
 
 #include <mutex>
 #include <system_error>

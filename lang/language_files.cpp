@@ -1,4 +1,4 @@
-#include "app/lang/language_files.h"
+#include "lang/language_files.h"
 
 #include <cerrno>
 #include <clocale>
@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/lang/json_error.h"
-#include "app/lang/lang.h"
-#include "app/lang/paths.h"
+#include "lang/json_error.h"
+#include "lang/lang.h"
+#include "lang/paths.h"
 
 namespace vontra {
 

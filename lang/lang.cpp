@@ -1,4 +1,4 @@
-#include "app/lang/lang.h"
+#include "lang/lang.h"
 
 #include <atomic>
 #include <iostream>
@@ -6,8 +6,8 @@
 #include <mutex>
 #include <system_error>
 
-#include "app/lang/mo_catalog.h"
-#include "app/lang/paths.h"
+#include "lang/mo_catalog.h"
+#include "lang/paths.h"
 
 namespace lang {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/lang/mo_catalog.h"
+#include "lang/mo_catalog.h"
 
 #include <cerrno>
 #include <cstdint>

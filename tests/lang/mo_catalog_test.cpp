@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/lang/mo_catalog.h"
+#include "lang/mo_catalog.h"
 #include "mo_test_data.h"
 
 using lang::MoCatalog;

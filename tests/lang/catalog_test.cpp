@@ -16,10 +16,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/lang/lang.h"
-#include "app/lang/language_files.h"
-#include "app/lang/mo_catalog.h"
-#include "app/lang/paths.h"
+#include "lang/lang.h"
+#include "lang/language_files.h"
+#include "lang/mo_catalog.h"
+#include "lang/paths.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

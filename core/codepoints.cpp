@@ -1,4 +1,4 @@
-#include "basic/codepoints.h"
+#include "core/codepoints.h"
 
 #include <unicode/uchar.h>
 

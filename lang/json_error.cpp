@@ -1,4 +1,4 @@
-#include "app/lang/json_error.h"
+#include "lang/json_error.h"
 
 namespace vontra {
 

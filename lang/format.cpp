@@ -1,4 +1,4 @@
-#include "app/lang/format.h"
+#include "lang/format.h"
 
 #include <charconv>
 #include <cmath>
