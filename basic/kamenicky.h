@@ -47,6 +47,14 @@ inline constexpr std::array<char32_t, 128> KAMENICKY_TO_UNICODE = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// Bytes that mark a fetched text as Kamenický, each an accented letter of
+// the code page (Č Ď Ť ě Ĺ Á ž Ž ů Š Ř ť ň Ů ř). The text viewer's decoder
+// takes any text that is not UTF-8 or UTF-16 and holds one of them for
+// Kamenický, a Windows-1250 text with Š (0x8A) or ž (0x9E) included.
+inline constexpr std::array<std::uint8_t, 15> _KAMENICKY_INDICATOR_BYTES = {
+    128, 133, 134, 136, 138, 143, 145, 146, 150, 155, 158, 159, 164, 166, 169,
+};
+
 // The inverse table: (character, byte) pairs sorted by character, so that a
 // lookup is a binary search with no allocation.
 inline constexpr std::array<std::pair<char32_t, std::uint8_t>, 128> UNICODE_TO_KAMENICKY = [] {
