@@ -1,15 +1,20 @@
-// The program entry: the language unit and the collation locale come
-// first, then the application object and the main loop.
+// The program entry: the language unit, the collation locale and the
+// network layer (before any thread starts) come first, then the
+// application object and the main loop.
 #include <wx/app.h>
 
 #include "app/app.h"
 #include "lang/lang.h"
 #include "lang/language_files.h"
+#include "platform/https.h"
+#include "platform/server_address.h"
 
 wxIMPLEMENT_APP_NO_MAIN(vontra::App);
 
 int main(int argc, char** argv) {
     lang::init_language_unit();
     vontra::_CZECH_LOCALE_OK = vontra::_init_czech_locale_for_sort();
+    vontra::https::global_init();
+    vontra::server::load_base_url();
     return wxEntry(argc, argv);
 }
