@@ -67,6 +67,16 @@ std::string utf8_of(char32_t cp) {
     return s;
 }
 
+bool is_valid_utf8(std::string_view s) {
+    for (std::size_t pos = 0; pos < s.size();) {
+        const std::size_t start = pos;
+        if (next_code_point(s, pos) == REPLACEMENT_CHARACTER && s.substr(start, pos - start) != "\xEF\xBF\xBD") {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::size_t count_code_points(std::string_view s) {
     std::size_t n = 0;
     for (std::size_t pos = 0; pos < s.size(); ++n) {

@@ -20,6 +20,9 @@ char32_t next_code_point(std::string_view s, std::size_t& pos);
 void append_utf8(std::string& out, char32_t cp);
 std::string utf8_of(char32_t cp);
 
+// Whether `s` is well-formed UTF-8 from start to end.
+bool is_valid_utf8(std::string_view s);
+
 // Number of code points in `s`.
 std::size_t count_code_points(std::string_view s);
 // Byte offset of code point number `index` (s.size() when index is past the end).

@@ -264,11 +264,8 @@ private:
         std::stringstream content;
         content << file.rdbuf();
         const std::string text = content.str();
-        for (std::size_t pos = 0; pos < text.size();) {
-            const std::size_t start = pos;
-            if (next_code_point(text, pos) == REPLACEMENT_CHARACTER && text.compare(start, pos - start, "\xEF\xBF\xBD") != 0)
-                return print_message(_f("ERROR loading text file: %s", _("The file is not valid UTF-8 text.")));
-        }
+        if (!is_valid_utf8(text))
+            return print_message(_f("ERROR loading text file: %s", _("The file is not valid UTF-8 text.")));
         std::vector<VontraBasicLine> lines;
         for (VontraBasicLine& line : text_to_lines(text))
             if (line.line_number && *line.line_number >= 0) lines.push_back(std::move(line));
