@@ -40,4 +40,12 @@ bool App::OnInit() {
     return true;
 }
 
+void notify_main_window_later(std::string message) {
+    if (!wxTheApp) return;
+    wxTheApp->CallAfter([message = std::move(message)] {
+        auto* app = dynamic_cast<App*>(wxTheApp);
+        if (MyFrame* window = app ? app->frame.load() : nullptr) window->notify(message);
+    });
+}
+
 }  // namespace vontra

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include <wx/app.h>
 
@@ -19,6 +20,13 @@ public:
     // without a reference to the window reaches it here.
     std::atomic<MyFrame*> frame{nullptr};
 };
+
+// Any thread: hands `message` to the GUI thread, where the main window's
+// notify shows and speaks it. The window is looked up through App.frame
+// when the call runs, so a report made while the window is being built
+// reaches it once the main loop runs. Without this program's application
+// object (as in tests) the message is dropped.
+void notify_main_window_later(std::string message);
 
 }  // namespace vontra
 

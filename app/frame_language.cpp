@@ -1,3 +1,4 @@
+#include "app/app.h"
 #include "app/language_loading.h"
 #include "app/my_frame.h"
 #include "lang/lang.h"
@@ -5,7 +6,7 @@
 namespace vontra {
 
 void MyFrame::reload_language_files() {
-    auto data = load_language_data(lang::get_language(), sound_queue);
+    auto data = load_language_data(lang::get_language(), sound_queue, notify_main_window_later);
     pronunciation_map = std::move(data.pronunciation_map);
     braille_handler = std::move(data.braille_handler);
     for (auto& warning : data.warnings) {

@@ -6,7 +6,8 @@
 
 namespace vontra {
 
-LanguageData load_language_data(const std::string& lang, std::shared_ptr<SoundQueue> sound_queue) {
+LanguageData load_language_data(const std::string& lang, std::shared_ptr<SoundQueue> sound_queue,
+                                BrailleInputHandler::FailureReport report_braille_failure) {
     LanguageData data;
 
     const auto pronunciation_path = get_language_file_path("pronunciation", lang);
@@ -21,11 +22,14 @@ LanguageData load_language_data(const std::string& lang, std::shared_ptr<SoundQu
 
     const auto braille_path = get_language_file_path("braille", lang);
     try {
-        data.braille_handler = std::make_unique<BrailleInputHandler>(braille_path, std::move(sound_queue));
+        data.braille_handler = std::make_unique<BrailleInputHandler>(braille_path, std::move(sound_queue),
+                                                                     std::move(report_braille_failure));
     } catch (const std::exception& e) {
         data.warnings.push_back(
             lang::format_message(_("WARNING: Cannot load braille file (%(path)s): %(error)s"),
                                  lang::NamedArgs{{"path", braille_path.string()}, {"error", e.what()}}));
+        // No key handler has to check for a missing handler.
+        data.braille_handler = std::make_unique<BrailleInputHandler>();
     }
     return data;
 }

@@ -170,7 +170,7 @@ public:
     // warnings go to the GUI thread as notify calls.
     void reload_language_files();
     PronunciationMap pronunciation_map;
-    std::unique_ptr<BrailleInputHandler> braille_handler;  // null: no Braille table
+    std::unique_ptr<BrailleInputHandler> braille_handler;  // never null once loaded; empty without a table
     std::filesystem::path sounds_directory;
 
     // ---- Modes and the running program ----

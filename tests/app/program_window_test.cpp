@@ -9,13 +9,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "support/temp_dir.h"
 #include "support/test_display.h"
@@ -30,8 +34,9 @@ namespace {
 // The program, started with a private per-user folder and home.
 class RunningProgram {
 public:
+    // `extra_env` adds variables ("NAME=value") to the program's environment.
     RunningProgram(const fs::path& executable, const TempDir& home, const fs::path& working_dir,
-                   std::vector<std::string> args = {}) {
+                   std::vector<std::string> args = {}, std::vector<std::string> extra_env = {}) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
@@ -39,6 +44,7 @@ public:
         }
         env.push_back("APPDATA=" + home.file("appdata"));
         env.push_back("HOME=" + home.path().string());
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
         args.insert(args.begin(), executable.string());
 
         std::vector<char*> argv, envp;
@@ -191,4 +197,56 @@ TEST_F(ProgramWindow, StartedThroughALinkFromElsewhereItWorksInItsOwnFolder) {
     ASSERT_TRUE(wait_for_window_title(display, program, std::chrono::seconds(20)));
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(program.pid()) + "/cwd"),
               fs::canonical(VONTRA_PROGRAM_DIR));
+}
+
+// The words of the Speak calls in a recording speech engine's log.
+std::vector<std::string> spoken_texts(const std::string& log) {
+    std::vector<std::string> texts;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const auto call = nlohmann::json::parse(line, nullptr, false);
+        if (call.is_object() && call.value("call", "") == "Speak" && call["spoken"].is_string()) {
+            texts.push_back(call["spoken"].get<std::string>());
+        }
+    }
+    return texts;
+}
+
+TEST_F(ProgramWindow, AMissingBrailleTableIsSpokenOnceTheWindowIsUp) {
+    // A program folder of its own without braille_cs.json: the executable
+    // itself (the program finds its folder through it), the rest linked.
+    TempDir folder, home;
+    for (const auto& entry : fs::directory_iterator(VONTRA_PROGRAM_DIR)) {
+        const fs::path name = entry.path().filename();
+        if (name == "braille_cs.json") continue;
+        if (name == "vontra") {
+            std::error_code ec;
+            fs::create_hard_link(entry.path(), folder.path() / name, ec);
+            if (ec) fs::copy_file(entry.path(), folder.path() / name);
+        } else {
+            fs::create_symlink(entry.path(), folder.path() / name);
+        }
+    }
+    RunningProgram program(folder.path() / "vontra", home, home.path(), {},
+                           {"VONTRA_SPEECH_LOG=" + home.file("said.jsonl"), "VONTRA_SPEECH_MS_PER_CHAR=1"});
+    ASSERT_GT(program.pid(), 0);
+    ASSERT_TRUE(wait_for_window_title(display, program, std::chrono::seconds(20))) << home.read("stderr");
+
+    // The notice and its "Ready", and the welcome (Czech): whichever
+    // comes last, a second notice would have come before it.
+    const std::string notice = "CHYBA: Soubor tabulky Braillova písma se nepodařilo načíst nebo zpracovat: ";
+    int notices = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (bool ready = false, welcome = false; !(notices && ready && welcome);) {
+        if (std::chrono::steady_clock::now() > deadline || !program.alive()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        notices = 0;
+        for (const auto& text : spoken_texts(home.read("said.jsonl"))) {
+            notices += text.rfind(notice, 0) == 0;
+            ready = ready || text == "Připraven";
+            welcome = welcome || text.rfind("Překladač Vontra Basicu", 0) == 0;
+        }
+    }
+    EXPECT_EQ(notices, 1) << home.read("said.jsonl");
+    EXPECT_TRUE(program.alive());
 }

@@ -48,7 +48,8 @@ TEST(StartFlags, PostUpdateFocusIsOneWholeElement) {
 
 namespace {
 
-constexpr const char* kBrailleTable = R"({"key_to_dot_map": {}, "wx_key_map": {}, "modes": {}, "prefixes": {}})";
+constexpr const char* kBrailleTable =
+    R"({"key_to_dot_map": {}, "wx_key_map": {}, "modes": {"LOWERCASE": {}}, "prefixes": {}})";
 
 }  // namespace
 
@@ -58,34 +59,41 @@ TEST(LanguageData, LoadsEachFileIndependentlyWithTheCzechFallback) {
         const char* lang;
         std::vector<std::pair<std::string, std::string>> files;
         std::size_t map_size;
-        bool braille;
+        bool braille_reported;                   // the handler reported an unusable table
         std::vector<std::string> warning_paths;  // the files that the warnings name, in order
     };
     const std::string cs_table = R"({".": "tečka"})";
     const std::string sk_table = R"({".": "bodka", ",": "čiarka"})";
     const Case cases[] = {
         {"unknown language, Czech tables present", "de",
-         {{"pronunciation_cs.json", cs_table}, {"braille_cs.json", kBrailleTable}}, 1, true, {}},
+         {{"pronunciation_cs.json", cs_table}, {"braille_cs.json", kBrailleTable}}, 1, false, {}},
         {"own table first", "sk",
          {{"pronunciation_cs.json", cs_table}, {"pronunciation_sk.json", sk_table}, {"braille_cs.json", kBrailleTable}},
-         2, true, {}},
-        {"no Czech table", "cs", {{"braille_cs.json", kBrailleTable}}, 0, true, {"pronunciation_cs.json"}},
-        {"no table at all names the language's own", "es", {}, 0, false,
-         {"pronunciation_es.json", "braille_es.json"}},
+         2, false, {}},
+        {"no Czech table", "cs", {{"braille_cs.json", kBrailleTable}}, 0, false, {"pronunciation_cs.json"}},
+        {"no table at all names the language's own", "es", {}, 0, true, {"pronunciation_es.json"}},
         {"empty pronunciation file", "cs", {{"pronunciation_cs.json", ""}, {"braille_cs.json", kBrailleTable}}, 0,
-         true, {"pronunciation_cs.json"}},
-        {"broken braille table keeps the pronunciation", "cs",
-         {{"pronunciation_cs.json", cs_table}, {"braille_cs.json", R"({"key_to_dot_map": {}})"}}, 1, false,
-         {"braille_cs.json"}},
+         false, {"pronunciation_cs.json"}},
+        {"a braille table without its members is reported by the handler", "cs",
+         {{"pronunciation_cs.json", cs_table}, {"braille_cs.json", R"({"key_to_dot_map": {}})"}}, 1, true, {}},
+        {"a braille table of another form is the builder's warning", "cs",
+         {{"pronunciation_cs.json", cs_table}, {"braille_cs.json", "[]"}}, 1, false, {"braille_cs.json"}},
     };
     for (const auto& c : cases) {
         TempDir dir;
         for (const auto& [name, content] : c.files) dir.write(name, content);
         vontra::set_app_dir(dir.path());
-        const auto data = vontra::load_language_data(c.lang, std::make_shared<vontra::SoundQueue>());
+        std::vector<std::string> reports;
+        const auto data = vontra::load_language_data(c.lang, std::make_shared<vontra::SoundQueue>(),
+                                                     [&](const std::string& n) { reports.push_back(n); });
         vontra::set_app_dir({});
         EXPECT_EQ(data.pronunciation_map.size(), c.map_size) << c.name;
-        EXPECT_EQ(data.braille_handler != nullptr, c.braille) << c.name;
+        // Always a handler, empty when its table failed.
+        ASSERT_NE(data.braille_handler, nullptr) << c.name;
+        EXPECT_EQ(reports.size(), c.braille_reported ? 1u : 0u) << c.name;
+        if (c.braille_reported || !c.warning_paths.empty()) {
+            EXPECT_TRUE(data.braille_handler->wx_key_map().empty()) << c.name;
+        }
         ASSERT_EQ(data.warnings.size(), c.warning_paths.size()) << c.name;
         for (std::size_t i = 0; i < c.warning_paths.size(); ++i) {
             const std::string& w = data.warnings[i];

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,65 +81,87 @@ TEST(BrailleTables, EachLanguageTypesItsAlphabetDigitsAndPrefixesWithDistinctCho
         const fs::path path = fs::path(VONTRA_PROGRAM_DIR) / ("braille_" + std::string(lang.code) + ".json");
         EXPECT_EQ(repeated_keys(vontra::testing::read_whole_file(path)), std::vector<std::string>{});
         std::unique_ptr<vontra::BrailleInputHandler> handler;
+        std::string refused;
         try {
-            handler = std::make_unique<vontra::BrailleInputHandler>(path, nullptr);
+            handler = std::make_unique<vontra::BrailleInputHandler>(path, nullptr,
+                                                                    [&](const std::string& n) { refused = n; });
         } catch (const std::exception& e) {
             FAIL() << path << ": " << e.what();
         }
+        ASSERT_EQ(refused, "") << path;
 
-        const json& key_to_dot = handler->key_to_dot_map();
-        const json& wx_keys = handler->wx_key_map();
+        const auto& key_to_dot = handler->key_to_dot_map();
+        const auto& wx_keys = handler->wx_key_map();
         for (const auto& [code, dot] : dot_keys) {
-            const auto name = wx_keys.find(std::to_string(code));
+            const auto name = wx_keys.find(code);
             ASSERT_NE(name, wx_keys.end()) << "key code " << code;
-            EXPECT_EQ(key_to_dot.value(name->get<std::string>(), ""), dot) << "key code " << code;
+            EXPECT_EQ(key_to_dot.at(name->second), dot) << "key code " << code;
         }
-        for (const auto& [code, name] : wx_keys.items()) {
-            EXPECT_TRUE(key_to_dot.contains(name.get<std::string>())) << code << " names " << name;
-        }
-        for (const auto& [name, dot] : key_to_dot.items()) {
-            EXPECT_TRUE(dot.is_string() && dot.get<std::string>().size() == 1 && is_chord(dot.get<std::string>()))
-                << name;
+        for (const auto& [name, dot] : key_to_dot) {
+            EXPECT_TRUE(dot.size() == 1 && is_chord(dot)) << name;
         }
 
-        const json& modes = handler->modes();
-        ASSERT_TRUE(modes.contains("LOWERCASE") && modes.contains("NUMERIC"));
-        for (const auto& [mode, chords] : modes.items()) {
+        const auto& modes = handler->modes();
+        ASSERT_TRUE(modes.count("LOWERCASE") && modes.count("NUMERIC"));
+        for (const auto& [mode, chords] : modes) {
             std::set<std::string> seen;
-            for (const auto& [chord, ch] : chords.items()) {
+            for (const auto& [chord, text] : chords) {
                 EXPECT_TRUE(is_chord(chord)) << mode << " " << chord;
-                const std::string text = ch.get<std::string>();
                 EXPECT_EQ(utf8_chars(text).size(), 1u) << mode << " " << chord << " gives '" << text << "'";
                 EXPECT_TRUE(seen.insert(text).second) << mode << " gives '" << text << "' twice";
             }
         }
-        const json& lower = modes["LOWERCASE"];
+        const auto& lower = modes.at("LOWERCASE");
         std::set<std::string> lower_chars;
-        for (const auto& [chord, ch] : lower.items()) lower_chars.insert(ch.get<std::string>());
+        for (const auto& [chord, text] : lower) lower_chars.insert(text);
         for (char c = 'a'; c <= 'z'; ++c) EXPECT_TRUE(lower_chars.count(std::string(1, c))) << "no " << c;
         for (const auto& c : utf8_chars(lang.accented)) EXPECT_TRUE(lower_chars.count(c)) << "no " << c;
 
         // The digits are the first ten letters in the numbers state.
-        const json& numeric = modes["NUMERIC"];
+        const auto& numeric = modes.at("NUMERIC");
         for (std::size_t i = 0; i < digits.size(); ++i) {
             std::string chord;
-            for (const auto& [c, ch] : lower.items()) {
-                if (ch == std::string(1, first_ten[i])) chord = c;
+            for (const auto& [c, text] : lower) {
+                if (text == std::string(1, first_ten[i])) chord = c;
             }
-            EXPECT_EQ(numeric.value(chord, ""), std::string(1, digits[i])) << "chord of " << first_ten[i];
+            const auto digit = numeric.find(chord);
+            EXPECT_TRUE(digit != numeric.end() && digit->second == std::string(1, digits[i]))
+                << "chord of " << first_ten[i];
         }
 
         std::set<std::string> used_actions;
-        for (const auto& [key, action] : handler->prefixes().items()) {
+        std::map<std::string, std::string> chord_of_action;  // without Space
+        for (const auto& [key, action] : handler->prefixes()) {
             const std::string chord = key.rfind("SPACE+", 0) == 0 ? key.substr(6) : key;
             EXPECT_TRUE(is_chord(chord)) << key;
-            EXPECT_TRUE(actions.count(action.get<std::string>())) << key << ": " << action;
-            used_actions.insert(action.get<std::string>());
+            EXPECT_TRUE(actions.count(action)) << key << ": " << action;
+            used_actions.insert(action);
             if (chord != key) continue;  // held with Space, it never meets a character chord
-            for (const auto& [mode, chords] : modes.items()) {
-                EXPECT_FALSE(chords.contains(chord)) << "prefix " << key << " hides a character of " << mode;
+            chord_of_action.emplace(action, chord);
+            for (const auto& [mode, chords] : modes) {
+                EXPECT_FALSE(chords.count(chord)) << "prefix " << key << " hides a character of " << mode;
             }
         }
         EXPECT_EQ(used_actions, actions);
+
+        // Typing with the table's own prefixes: F is dot 1, D dot 2.
+        auto keys_of = [&](const std::string& chord) {
+            std::set<int> keys;
+            for (const char dot : chord) keys.insert(dot_keys[dot - '1'].first);
+            return keys;
+        };
+        auto typed = [&](const std::vector<std::string>& chords) {
+            std::string text;
+            for (const auto& chord : chords) text += handler->process_chord(keys_of(chord)).value_or("");
+            handler->reset_prefix_state();
+            return text;
+        };
+        const std::string capital = chord_of_action["UPPERCASE_ONCE"], number = chord_of_action["NUMERIC_LOCK"],
+                          control = chord_of_action["CTRL_ONCE"];
+        EXPECT_EQ(typed({"1"}), "a");
+        EXPECT_EQ(typed({"12"}), "b");
+        EXPECT_EQ(typed({capital, "1"}), "A");
+        EXPECT_EQ(typed({number, "1"}), "1");
+        EXPECT_EQ(typed({control, "1"}), "\x01");
     }
 }
