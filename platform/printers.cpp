@@ -1,0 +1,168 @@
+#include "platform/printers.h"
+
+#include <cups/cups.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "lang/lang.h"
+
+namespace vontra {
+
+namespace {
+
+struct FakeState {
+    std::vector<std::string> names;
+    std::string default_name;
+    std::vector<FakePrinters::Job> jobs;
+    std::string refusal;
+};
+
+std::mutex fake_mutex;
+std::optional<FakeState> fake;  // under fake_mutex
+
+// A connection of our own to the server. libcups waits for answers in
+// several steps per request, one of them a fixed second; each step that
+// finds the server silent for kSilenceStep calls silence(). A look-up gives
+// up once kPrintServerTimeout has passed since it connected; a job, which
+// may take longer to send, once the server has been silent that long in all.
+constexpr std::chrono::milliseconds kSilenceStep{250};
+
+struct Connection {
+    enum class Limit { total_time, total_silence };
+
+    http_t* http = nullptr;
+    Limit limit;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::chrono::milliseconds silent{0};
+
+    explicit Connection(Limit how) : limit(how) {
+        http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                            static_cast<int>(kPrintServerTimeout.count()), nullptr);
+        if (http) httpSetTimeout(http, kSilenceStep.count() / 1000.0, silence, this);
+    }
+    ~Connection() { httpClose(http); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    explicit operator bool() const { return http != nullptr; }
+    http_t* get() const { return http; }
+
+    static int silence(http_t*, void* data) {
+        auto* self = static_cast<Connection*>(data);
+        self->silent += kSilenceStep;
+        if (self->limit == Limit::total_silence) return self->silent < kPrintServerTimeout ? 1 : 0;
+        return std::chrono::steady_clock::now() - self->start < kPrintServerTimeout ? 1 : 0;
+    }
+};
+
+struct IppClose {
+    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using Ipp = std::unique_ptr<ipp_t, IppClose>;
+
+// The server's reply to one request, null when it gave none or refused.
+Ipp answer(ipp_t* reply) {
+    Ipp owned(reply);
+    if (!owned || cupsLastError() > IPP_STATUS_OK_CONFLICTING) return nullptr;
+    return owned;
+}
+
+// Why the last request failed: the server's words, else ours.
+std::string failure_reason(const std::string& ours) {
+    const char* why = cupsLastErrorString();
+    return cupsLastError() > IPP_STATUS_OK_CONFLICTING && why && *why ? why : ours;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+std::vector<std::string> get_available_printer_names() {
+    {
+        std::lock_guard<std::mutex> lock(fake_mutex);
+        if (fake) return fake->names;
+    }
+    std::vector<std::string> names;
+    Connection http(Connection::Limit::total_time);
+    if (!http) return names;
+    // Printers and classes, in the server's order.
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+    const Ipp reply = answer(cupsDoRequest(http.get(), request, "/"));
+    if (!reply) return names;
+    for (ipp_attribute_t* a = ippFindAttribute(reply.get(), "printer-name", IPP_TAG_NAME); a;
+         a = ippFindNextAttribute(reply.get(), "printer-name", IPP_TAG_NAME))
+        if (const char* name = ippGetString(a, 0, nullptr)) names.emplace_back(name);
+    return names;
+}
+
+std::string get_default_printer_name() {
+    {
+        std::lock_guard<std::mutex> lock(fake_mutex);
+        if (fake) return fake->default_name;
+    }
+    Connection http(Connection::Limit::total_time);
+    if (!http) return "";
+    // The user's own default (LPDEST, PRINTER, lpoptions), else the server's.
+    const char* name = cupsGetDefault2(http.get());
+    return name ? name : "";
+}
+
+std::string print_file(const std::string& printer, const std::string& path, const std::string& title) {
+    {
+        std::lock_guard<std::mutex> lock(fake_mutex);
+        if (fake) {
+            if (!fake->refusal.empty()) return fake->refusal;
+            fake->jobs.push_back({printer, title, read_file(path)});
+            return "";
+        }
+    }
+    const std::string no_answer = _("the print server does not answer");
+    Connection http(Connection::Limit::total_silence);
+    if (!http) return no_answer;
+    // One Print-Job request: a job made with Create-Job and its document
+    // sent after it (cupsPrintFile2) waits on a silent server for minutes
+    // whatever the time-out.
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     printer.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    char scheme[32], user[256], host[HTTP_MAX_HOST], resource[HTTP_MAX_URI];
+    int port = 0;
+    httpSeparateURI(HTTP_URI_CODING_ALL, uri, scheme, sizeof scheme, user, sizeof user, host, sizeof host, &port,
+                    resource, sizeof resource);
+    if (answer(cupsDoFileRequest(http.get(), request, resource, path.c_str()))) return "";
+    return failure_reason(no_answer);
+}
+
+FakePrinters::FakePrinters(std::vector<std::string> names, std::string default_name) {
+    std::lock_guard<std::mutex> lock(fake_mutex);
+    fake = FakeState{std::move(names), std::move(default_name), {}, {}};
+}
+
+FakePrinters::~FakePrinters() {
+    std::lock_guard<std::mutex> lock(fake_mutex);
+    fake.reset();
+}
+
+std::vector<FakePrinters::Job> FakePrinters::jobs() const {
+    std::lock_guard<std::mutex> lock(fake_mutex);
+    return fake ? fake->jobs : std::vector<Job>{};
+}
+
+void FakePrinters::refuse_jobs(const std::string& reason) {
+    std::lock_guard<std::mutex> lock(fake_mutex);
+    if (fake) fake->refusal = reason;
+}
+
+}  // namespace vontra
