@@ -7,8 +7,6 @@
 #include <set>
 #include <unordered_set>
 
-#include <unicode/utf8.h>
-
 #include "core/codepoints.h"
 #include "lang/json_error.h"
 #include "lang/lang.h"
@@ -18,25 +16,6 @@ namespace vontra {
 namespace {
 
 using Json = nlohmann::json;
-
-// The text with every ill-formed UTF-8 sequence (its maximal valid
-// beginning, or a single byte) replaced by U+FFFD.
-std::string with_replacement_characters(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    const auto* bytes = reinterpret_cast<const uint8_t*>(in.data());
-    const auto length = static_cast<int64_t>(in.size());
-    for (int64_t i = 0; i < length;) {
-        const int64_t start = i;
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0)
-            out += "\xEF\xBF\xBD";
-        else
-            out.append(in.data() + start, static_cast<std::size_t>(i - start));
-    }
-    return out;
-}
 
 // The value of `key` in `entry`, or empty text when the key is absent.
 Json member_or_empty_text(const Json& entry, const char* key) {

@@ -1,6 +1,9 @@
 #include "core/codepoints.h"
 
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
 
 namespace vontra {
 
@@ -41,6 +44,23 @@ char32_t next_code_point(std::string_view s, std::size_t& pos) {
     }
     pos += static_cast<std::size_t>(extra) + 1;
     return cp;
+}
+
+std::string with_replacement_characters(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
+    const auto length = static_cast<std::int64_t>(s.size());
+    for (std::int64_t i = 0; i < length;) {
+        const std::int64_t start = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0)
+            out += "\xEF\xBF\xBD";
+        else
+            out.append(s.data() + start, static_cast<std::size_t>(i - start));
+    }
+    return out;
 }
 
 void append_utf8(std::string& out, char32_t cp) {

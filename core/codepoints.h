@@ -16,6 +16,10 @@ inline constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
 // Decodes the code point that starts at byte `pos` and moves `pos` past it.
 // `pos` must be below s.size().
 char32_t next_code_point(std::string_view s, std::size_t& pos);
+// `s` with every ill-formed UTF-8 sequence (its longest valid beginning, or
+// a single byte) replaced by U+FFFD, as a strict decoder that replaces
+// errors reads it.
+std::string with_replacement_characters(std::string_view s);
 // Appends the UTF-8 form of `cp`.
 void append_utf8(std::string& out, char32_t cp);
 std::string utf8_of(char32_t cp);

@@ -15,6 +15,7 @@
 #include "platform/https.h"
 #include "platform/server_address.h"
 #include "support/https_server.h"
+#include "support/local_server_test.h"
 #include "support/temp_dir.h"
 
 using namespace vontra;
@@ -31,37 +32,14 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// A program folder whose CA file is the test CA and whose server.json
-// names the test's server.
-class HttpsTest : public ::testing::Test {
+class HttpsTest : public vontra::testing::LocalServerTest {
 protected:
-    static void SetUpTestSuite() {
-        https::global_init();
-        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-            unsetenv(name);
-        }
-    }
-
-    void SetUp() override {
-        program_.write("cacert.pem", vontra::testing::read_whole_file(TestCertificates::get().ca));
-        program_.write("server.json", json{{"base_url", server_.url()}}.dump());
-        set_app_dir(program_.path());
-        server::load_base_url();
-    }
-    void TearDown() override {
-        set_app_dir({});
-        server::load_base_url();
-    }
-
     static https::Request request(std::string url, std::chrono::milliseconds timeout = 5s) {
         https::Request r;
         r.url = std::move(url);
         r.timeout = timeout;
         return r;
     }
-
-    TempDir program_;
-    TestHttpsServer server_;
 };
 
 TEST_F(HttpsTest, GetReadsTheBodyWithStatusAndReason) {

@@ -187,6 +187,9 @@ public:
     // Replaces the routes (see https_server.py); they hold from the next request.
     void set_routes(const nlohmann::json& routes) const { dir_.write("routes.json", routes.dump()); }
 
+    // Forgets the requests logged so far.
+    void clear_requests() const { dir_.write("requests.jsonl", ""); }
+
     // Every request so far, in arrival order, as the server logged it.
     std::vector<nlohmann::json> requests() const {
         std::vector<nlohmann::json> out;

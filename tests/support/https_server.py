@@ -11,6 +11,9 @@ a key without the query matches too) and whose values describe the answer:
     reason        the reason phrase (default: the standard one)
     body          the body as text, sent as UTF-8 (default: empty)
     body_bytes    instead of "body": that many bytes of "x"
+    body_latin1   instead of "body": the body's bytes as Latin-1 text, one
+                  character (U+0000 to U+00FF) a byte, for bodies that are
+                  not UTF-8
     headers       extra response headers, {name: value}
     no_length     true: no Content-Length; the body ends when the
                   connection closes
@@ -85,6 +88,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         time.sleep(float(route.get("delay", 0)))
         if "body_bytes" in route:
             payload = b"x" * int(route["body_bytes"])
+        elif "body_latin1" in route:
+            payload = route["body_latin1"].encode("latin-1")
         else:
             payload = route.get("body", "").encode("utf-8")
         status = int(route.get("status", 302 if "redirect" in route else 200))
