@@ -1,4 +1,4 @@
-#include "catalog/usage_events.h"
+#include "catalog/usage_event_sender.h"
 
 #include <algorithm>
 #include <exception>
@@ -9,11 +9,11 @@
 
 namespace vontra {
 
-UsageEvents::UsageEvents() = default;
+UsageEventSender::UsageEventSender() = default;
 
-UsageEvents::~UsageEvents() { cancel_all(); }
+UsageEventSender::~UsageEventSender() { cancel_all(); }
 
-void UsageEvents::reap_ended() {
+void UsageEventSender::reap_ended() {
     std::erase_if(senders_, [](Sender& s) {
         if (!*s.done) return false;
         s.thread.join();
@@ -21,7 +21,7 @@ void UsageEvents::reap_ended() {
     });
 }
 
-void UsageEvents::send(std::string action, std::string data, std::string uuid) {
+void UsageEventSender::send(std::string action, std::string data, std::string uuid) {
     const std::lock_guard guard(lock_);
     if (*cancel_) return;
     reap_ended();
@@ -48,7 +48,7 @@ void UsageEvents::send(std::string action, std::string data, std::string uuid) {
     }
 }
 
-void UsageEvents::cancel_all() {
+void UsageEventSender::cancel_all() {
     std::vector<Sender> senders;
     {
         const std::lock_guard guard(lock_);

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "catalog/usage_events.h"
+#include "catalog/usage_event_sender.h"
 #include "support/local_server_test.h"
 
 using namespace vontra;
@@ -31,9 +31,9 @@ bool within(std::chrono::milliseconds limit, const std::function<bool()>& done) 
     return true;
 }
 
-class UsageEventsTest : public vontra::testing::LocalServerTest {};
+class UsageEventSenderTest : public vontra::testing::LocalServerTest {};
 
-TEST_F(UsageEventsTest, OneFormPostOfActionDataAndUuid) {
+TEST_F(UsageEventSenderTest, OneFormPostOfActionDataAndUuid) {
     struct Case {
         const char *action, *data, *uuid, *body;
     };
@@ -48,7 +48,7 @@ TEST_F(UsageEventsTest, OneFormPostOfActionDataAndUuid) {
     server_.set_routes({{kTrack, {{"body", "ok"}}}});
     for (const auto& c : cases) {
         server_.clear_requests();
-        UsageEvents events;
+        UsageEventSender events;
         events.send(c.action, c.data, c.uuid);
         ASSERT_TRUE(within(5s, [&] { return events.running() == 0; })) << c.body;
         const auto log = server_.requests();
@@ -60,9 +60,9 @@ TEST_F(UsageEventsTest, OneFormPostOfActionDataAndUuid) {
     }
 }
 
-TEST_F(UsageEventsTest, SendReturnsAtOnceAndEventsRunSideBySide) {
+TEST_F(UsageEventSenderTest, SendReturnsAtOnceAndEventsRunSideBySide) {
     server_.set_routes({{kTrack, {{"delay", 1}}}});
-    UsageEvents events;
+    UsageEventSender events;
     const auto start = Clock::now();
     for (int i = 0; i < 3; ++i) events.send("play_game", std::to_string(i), "u");
     EXPECT_LT(Clock::now() - start, 500ms);
@@ -70,7 +70,7 @@ TEST_F(UsageEventsTest, SendReturnsAtOnceAndEventsRunSideBySide) {
     EXPECT_EQ(server_.requests().size(), 3u);
 }
 
-TEST_F(UsageEventsTest, AnEventEndsByItselfWithinItsTimeOutWhateverTheAnswer) {
+TEST_F(UsageEventSenderTest, AnEventEndsByItselfWithinItsTimeOutWhateverTheAnswer) {
     const https::ScopedTimeout short_wait(https::Purpose::usage_event, 300ms);
     std::string gone;
     {
@@ -78,7 +78,7 @@ TEST_F(UsageEventsTest, AnEventEndsByItselfWithinItsTimeOutWhateverTheAnswer) {
         gone = closed.url();
     }
     server_.set_routes({{kTrack, {{"delay", 30}}}});
-    UsageEvents events;
+    UsageEventSender events;
     events.send("app_start", "1.8", "silent server");
     ASSERT_TRUE(within(5s, [&] { return server_.requests().size() == 1; }));
     server_.set_routes({{kTrack, {{"status", 500}, {"body", "broken"}}}});
@@ -93,9 +93,9 @@ TEST_F(UsageEventsTest, AnEventEndsByItselfWithinItsTimeOutWhateverTheAnswer) {
     EXPECT_EQ(server_.requests().size(), 2u);
 }
 
-TEST_F(UsageEventsTest, CancelEndsTheEventsAtOnceAndLaterOnesAreNotSent) {
+TEST_F(UsageEventSenderTest, CancelEndsTheEventsAtOnceAndLaterOnesAreNotSent) {
     server_.set_routes({{kTrack, {{"delay", 30}}}});
-    UsageEvents events;
+    UsageEventSender events;
     events.send("app_start", "1.8", "u");
     events.send("play_game", "a.bas", "u");
     ASSERT_TRUE(within(5s, [&] { return server_.requests().size() == 2; }));

@@ -15,13 +15,13 @@
 
 namespace vontra {
 
-class UsageEvents {
+class UsageEventSender {
 public:
-    UsageEvents();
-    UsageEvents(const UsageEvents&) = delete;
-    UsageEvents& operator=(const UsageEvents&) = delete;
+    UsageEventSender();
+    UsageEventSender(const UsageEventSender&) = delete;
+    UsageEventSender& operator=(const UsageEventSender&) = delete;
     // cancel_all().
-    ~UsageEvents();
+    ~UsageEventSender();
 
     // Starts the thread that sends one event and returns at once; nothing
     // is started once cancel_all() has run. Any thread.
