@@ -2,13 +2,20 @@
 
 #include <cairo-ps.h>
 #include <cairo.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
+#include <wx/cmndata.h>
 #include <wx/dc.h>
 #include <wx/dcgraph.h>
 #include <wx/font.h>
 #include <wx/graphics.h>
+#include <wx/paper.h>
 
 #include "lang/lang.h"
 
@@ -155,6 +162,40 @@ std::string print_to_postscript_file(wxPrintout& printout, wxSize paper_mm, wxSi
         failure = cairo_status_to_string(cairo_surface_status(surface));
     cairo_surface_destroy(surface);
     return failure;
+}
+
+wxSize default_paper_mm() {
+    const wxPrintData data;
+    if (data.GetPaperId() != wxPAPER_NONE)
+        if (const wxPrintPaperType* paper = wxThePrintPaperDatabase->FindPaperType(data.GetPaperId()))
+            return {paper->GetWidth() / 10, paper->GetHeight() / 10};  // tenths of millimetres
+    if (data.GetPaperSize().x > 0 && data.GetPaperSize().y > 0) return data.GetPaperSize();
+    wxSize paper(210, 297);
+    if (const locale_t user = newlocale(LC_PAPER_MASK, "", static_cast<locale_t>(nullptr))) {
+        // glibc gives these two as numbers in the place of the text.
+        const auto width = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo_l(_NL_PAPER_WIDTH, user)));
+        const auto height = static_cast<int>(reinterpret_cast<std::intptr_t>(nl_langinfo_l(_NL_PAPER_HEIGHT, user)));
+        if (width > 0 && height > 0) paper = wxSize(width, height);
+        freelocale(user);
+    }
+    return paper;
+}
+
+LprintDocument make_lprint_document(const std::string& text, const std::string& title, wxSize screen_ppi) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) return {{}, _("the pages could not be made")};
+    std::string pattern = (folder / "vontra-lprint-XXXXXX.ps").string();
+    const int fd = mkstemps(pattern.data(), 3);
+    if (fd < 0) return {{}, _("the pages could not be made")};
+    close(fd);
+    _LPrintPrintout printout(text, title);
+    LprintDocument document{pattern, print_to_postscript_file(printout, default_paper_mm(), screen_ppi, pattern)};
+    if (!document.failure.empty()) {
+        std::filesystem::remove(document.path, error);
+        document.path.clear();
+    }
+    return document;
 }
 
 }  // namespace vontra

@@ -8,6 +8,7 @@
 // the margins, the line height and the page height are in these units.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,5 +56,19 @@ private:
 // of the text is kept. `screen_ppi` is the screen's resolution. Returns an
 // empty text on success, else why the file could not be made. GUI thread.
 std::string print_to_postscript_file(wxPrintout& printout, wxSize paper_mm, wxSize screen_ppi, const std::string& path);
+
+// The paper of fresh print data (the toolkit's defaults); where that names
+// none, the paper of the user's locale (LC_PAPER), as the toolkit's own
+// print dialog would offer, else A4. In millimetres.
+wxSize default_paper_mm();
+
+// The document of one LPRINT job, made on the GUI thread: the pages of
+// `text` (an _LPrintPrintout titled `title`) on the default paper in a new
+// temporary PostScript file. Without a document, `failure` says why.
+struct LprintDocument {
+    std::filesystem::path path;
+    std::string failure;
+};
+LprintDocument make_lprint_document(const std::string& text, const std::string& title, wxSize screen_ppi);
 
 }  // namespace vontra

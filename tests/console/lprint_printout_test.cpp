@@ -156,6 +156,28 @@ TEST_F(LPrintPages, AFileThatCannotBeWrittenIsAFailure) {
     EXPECT_NE(print_to_postscript_file(printout, wxSize(210, 297), wxSize(96, 96), dir.file("no/such/folder.ps")), "");
 }
 
+TEST_F(LPrintPages, AJobsDocumentIsANewTemporaryFileOrAFailureWithoutOne) {
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous ? previous : "";
+    setenv("TMPDIR", dir.path().c_str(), 1);
+    const LprintDocument first = make_lprint_document("AB", "LPRINT", wxSize(96, 96));
+    const LprintDocument second = make_lprint_document("CD", "LPRINT", wxSize(96, 96));
+    setenv("TMPDIR", dir.file("missing").c_str(), 1);
+    const LprintDocument failed = make_lprint_document("EF", "LPRINT", wxSize(96, 96));
+    if (previous) {
+        setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
+    EXPECT_EQ(first.failure, "");
+    EXPECT_EQ(first.path.parent_path(), dir.path());
+    EXPECT_NE(first.path, second.path);
+    EXPECT_EQ(drawn_text(testing::read_whole_file(first.path)), "AB\n");
+    EXPECT_EQ(drawn_text(testing::read_whole_file(second.path)), "CD\n");
+    EXPECT_NE(failed.failure, "");
+    EXPECT_TRUE(failed.path.empty());
+}
+
 // One real job through a print server of the test's own.
 TEST_F(LPrintPages, AJobLandsOnTheNamedQueueOrOnTheDefaultOneWhenTheNameIsGone) {
     PrivateCupsd cupsd({"first", "second"}, "second");
