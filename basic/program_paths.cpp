@@ -12,9 +12,32 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 ProgramPathCheck refused(std::string message) { return {{}, std::move(message)}; }
 
+std::string leads_out_message(std::string_view name) {
+    return _f("The name '%s' leads out of the programs folder. Program files stay inside it.", std::string(name));
+}
+
+// Whether `path`, a path below `folder` by its name, is still below it once
+// the symbolic links in both are followed. A path that cannot be looked at
+// is left to the file operation, which reports its own error.
+bool stays_inside(const std::filesystem::path& folder, const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path real_folder = std::filesystem::weakly_canonical(folder, error);
+    if (error) return true;
+    const std::filesystem::path real_path = std::filesystem::weakly_canonical(path, error);
+    if (error) return true;
+    if (real_folder.filename().empty()) real_folder = real_folder.parent_path();
+    auto part = real_path.begin();
+    for (const auto& folder_part : real_folder) {
+        if (part == real_path.end() || *part != folder_part) return false;
+        ++part;
+    }
+    return part != real_path.end();
+}
+
 }  // namespace
 
-ProgramPathCheck check_program_path(const std::filesystem::path& folder, std::string_view name) {
+ProgramPathCheck check_program_path(const std::filesystem::path& folder, std::string_view name,
+                                    std::string_view default_extension) {
     const std::string shown(name);
     if (name.find('\0') != std::string_view::npos) return refused(_f("Invalid characters in filename: %s", shown));
     if (!name.empty() && is_separator(name.front()))
@@ -28,9 +51,7 @@ ProgramPathCheck check_program_path(const std::filesystem::path& folder, std::st
         while (end < name.size() && !is_separator(name[end])) ++end;
         last = name.substr(start, end - start);
         if (last == "..") {
-            if (parts.empty())
-                return refused(
-                    _f("The name '%s' leads out of the programs folder. Program files stay inside it.", shown));
+            if (parts.empty()) return refused(leads_out_message(name));
             parts.pop_back();
         } else if (!last.empty() && last != ".") {
             parts.push_back(last);
@@ -42,6 +63,8 @@ ProgramPathCheck check_program_path(const std::filesystem::path& folder, std::st
 
     ProgramPathCheck result{folder, std::nullopt};
     for (std::string_view part : parts) result.path /= std::filesystem::path(std::string(part));
+    if (program_name_extension(name).empty()) result.path += std::string(default_extension);
+    if (!folder.empty() && !stays_inside(folder, result.path)) return refused(leads_out_message(name));
     return result;
 }
 
@@ -60,8 +83,11 @@ ProgramPathCheck find_program_file(const std::filesystem::path& folder, std::str
         candidates.push_back(std::filesystem::path(named) += ".bas");
         candidates.push_back(std::filesystem::path(named) += ".txt");
     }
-    for (auto& candidate : candidates)
-        if (is_file(candidate)) return {std::move(candidate), std::nullopt};
+    for (auto& candidate : candidates) {
+        if (!is_file(candidate)) continue;
+        if (!stays_inside(folder, candidate)) return refused(leads_out_message(name));
+        return {std::move(candidate), std::nullopt};
+    }
     return {};
 }
 

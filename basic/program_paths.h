@@ -23,15 +23,20 @@ struct ProgramPathCheck {
 
 // Resolves `name` inside `folder`. Both "/" and "\" separate folders.
 // Refused: an absolute name, a name whose ".." parts climb above the folder,
-// a name that names no file (empty, "." or ending in a separator) and a name
-// holding a zero character. The check looks at the name alone; `folder` is
-// used as it is.
-ProgramPathCheck check_program_path(const std::filesystem::path& folder, std::string_view name);
+// a name that names no file (empty, "." or ending in a separator), a name
+// holding a zero character, and a name that leads out of the folder through
+// a symbolic link inside it (a link to a file or folder elsewhere). With an
+// empty `folder` only the name itself is looked at. A name without an
+// extension gets `default_extension` (SAVE's ".bas") before the links are
+// followed.
+ProgramPathCheck check_program_path(const std::filesystem::path& folder, std::string_view name,
+                                    std::string_view default_extension = {});
 
 // The file LOAD "name" means inside `folder`: the name itself when it has
 // an extension, else the name with ".bas", then with ".txt"; the first of
 // these that is a regular file. `path` is empty, without a refusal, when
-// none is.
+// none is; refused as check_program_path refuses, and when the file found
+// is a link to a file outside the folder.
 ProgramPathCheck find_program_file(const std::filesystem::path& folder, std::string_view name);
 
 // The extension of the last path component of `name`: from its last dot

@@ -93,14 +93,11 @@ void VontraInterpreter::_execute_save_command(TokenSpan args) {
         base_folder = std::filesystem::current_path(error);
         if (error) throw BasicRuntimeError(_f("Cannot save file: %s", error.message()));
     }
-    ProgramPathCheck checked = check_program_path(base_folder, file_name);
+    ProgramPathCheck checked = check_program_path(base_folder, file_name, ".bas");
     if (checked.refusal) throw BasicRuntimeError(*checked.refusal);
-    std::filesystem::path filename_path = std::move(checked.path);
+    const std::filesystem::path filename_path = std::move(checked.path);
     std::string_view extension = program_name_extension(file_name);
-    if (extension.empty()) {
-        filename_path += ".bas";
-        extension = ".bas";
-    }
+    if (extension.empty()) extension = ".bas";
     if (const std::string_view given = program_name_last_component(file_name);
         given.find_first_of(INVALID_FILENAME_CHARS) != std::string_view::npos)
         throw BasicRuntimeError(_f("Invalid characters in filename: %s", std::string(given)));

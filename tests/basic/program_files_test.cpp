@@ -83,6 +83,41 @@ TEST(ProgramPath, FindsTheFileLoadMeans) {
     EXPECT_TRUE(find_program_file(folder.path(), "../a").refusal);
 }
 
+TEST(ProgramPath, SymbolicLinksInsideTheFolderDoNotLeadOutOfIt) {
+    TempDir folder, outside;
+    outside.write("x.bas", "elsewhere");
+    fs::create_directories(folder.path() / "sub");
+    folder.write("sub/y.bas", "inside");
+    fs::create_directory_symlink(outside.path(), folder.path() / "link");
+    fs::create_symlink(outside.path() / "x.bas", folder.path() / "ln.bas");
+    fs::create_directory_symlink(folder.path() / "sub", folder.path() / "alias");
+    fs::create_symlink(folder.path() / "sub/y.bas", folder.path() / "short.bas");
+    const std::string out_of_it = "leads out of the programs folder";
+    struct Case {
+        const char* name;
+        const char* extension;
+        bool refused;
+    } checks[] = {
+        {"link/x.bas", "", true}, {"link/new", ".bas", true}, {"link/deeper/new", "", true}, {"ln", ".bas", true},
+        {"ln", "", false},  // ln itself is no link; SAVE's name is ln.bas
+        {"alias/y", ".bas", false}, {"short.bas", "", false}, {"new/file", ".bas", false},
+    };
+    for (const Case& c : checks) {
+        const ProgramPathCheck checked = check_program_path(folder.path(), c.name, c.extension);
+        EXPECT_EQ(checked.refusal.has_value(), c.refused) << c.name << c.extension;
+        if (c.refused) {
+            EXPECT_NE(checked.refusal->find(out_of_it), std::string::npos) << *checked.refusal;
+        }
+    }
+    const std::pair<const char*, bool> loads[] = {{"ln", true}, {"link/x", true}, {"alias/y", false}, {"short", false}};
+    for (const auto& [name, refused] : loads)
+        EXPECT_EQ(find_program_file(folder.path(), name).refusal.has_value(), refused) << name;
+    EXPECT_EQ(find_program_file(folder.path(), "alias/y").path, folder.path() / "alias/y.bas");
+    // A programs folder that is itself a link is still the folder.
+    fs::create_directory_symlink(folder.path(), outside.path() / "programs");
+    EXPECT_EQ(find_program_file(outside.path() / "programs", "sub/y").path, outside.path() / "programs/sub/y.bas");
+}
+
 class ProgramFiles : public StatementFixture {
 protected:
     ProgramFiles() { interpreter->programs_folder = folder.path().string(); }
@@ -205,6 +240,26 @@ TEST_F(ProgramFiles, AFailedWriteLeavesTheOldFile) {
     EXPECT_EQ(error.rfind("Cannot save file: ", 0), 0u) << error;
     EXPECT_EQ(folder.read("GAME.bas"), "old");
     EXPECT_EQ(files(), std::vector<std::string>{"GAME.bas"}) << "no temporary file stays";
+    EXPECT_EQ(front_end.calls("program_saved"), 0);
+}
+
+TEST_F(ProgramFiles, SaveNeitherReplacesAReadOnlyFileNorWritesThroughALinkOutOfTheFolder) {
+    TempDir outside;
+    fs::create_directory_symlink(outside.path(), folder.path() / "link");
+    outside.write("x.bas", "elsewhere");
+    fs::create_symlink(outside.path() / "x.bas", folder.path() / "ln.bas");
+    folder.write("mine.bas", "protected");
+    fs::permissions(folder.path() / "mine.bas", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    load("10 PRINT 1");
+
+    EXPECT_EQ(save_error("SAVE \"mine\""), "Cannot save file: " + folder.file("mine.bas") + ": Permission denied");
+    for (const char* name : {"link/x", "link/sub/y", "ln"})
+        EXPECT_EQ(save_error(std::string("SAVE \"") + name + "\""),
+                  std::string("The name '") + name +
+                      "' leads out of the programs folder. Program files stay inside it.");
+    EXPECT_EQ(folder.read("mine.bas"), "protected");
+    EXPECT_EQ(outside.read("x.bas"), "elsewhere");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), {}), 1) << "nothing was written outside";
     EXPECT_EQ(front_end.calls("program_saved"), 0);
 }
 
