@@ -1,15 +1,11 @@
 #include "app/settings_store.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <limits>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
-#include <system_error>
 
 #include "core/atomic_file.h"
+#include "lang/file_error.h"
 #include "lang/json_error.h"
 #include "lang/lang.h"
 
@@ -114,9 +110,8 @@ void SettingsStore::_init_settings() {
 }
 
 void SettingsStore::load_file(const Json& defaults) {
-    std::error_code ec;
-    const bool exists = fs::exists(settings_file, ec) || ec;
-    if (!exists) {
+    const OwnedFileContent file = read_owned_file(settings_file.string());
+    if (file.status == OwnedFileContent::Status::MISSING) {
         replace(defaults);
         is_first_run = true;
         _save_settings();
@@ -124,33 +119,26 @@ void SettingsStore::load_file(const Json& defaults) {
     }
     is_first_run = false;
     std::string reason;
-    if (ec) {
-        reason = ec.message();
+    if (file.status != OwnedFileContent::Status::READ) {
+        reason = unreadable_file_reason(file);
     } else {
-        std::ifstream in(settings_file, std::ios::binary);
-        if (!in) {
-            reason = std::strerror(errno);
-        } else {
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            try {
-                const Json file = Json::parse(text);
-                if (file.is_object()) {
-                    Json merged = defaults;
-                    for (const auto& [key, value] : file.items()) merged[key] = value;
-                    replace(std::move(merged));
-                    return;
-                }
-                reason = _("the file does not hold a JSON object");
-            } catch (const Json::exception& e) {
-                reason = json_error_text(e);
+        try {
+            const Json parsed = Json::parse(file.content);
+            if (parsed.is_object()) {
+                Json merged = defaults;
+                for (const auto& [key, value] : parsed.items()) merged[key] = value;
+                replace(std::move(merged));
+                return;
             }
+            reason = _("the file does not hold a JSON object");
+        } catch (const Json::exception& e) {
+            reason = json_error_text(e);
         }
     }
     // Unusable: keep it aside, so that the defaults written next lose nothing.
-    std::error_code ignored;
-    fs::rename(settings_file, fs::path(settings_file).concat(".bad"), ignored);
+    const std::string note = kept_aside_note(keep_file_aside(settings_file.string()));
     if (options_.show_error_dialog) {
-        options_.show_error_dialog(_f("Error reading settings, using default values: %s", reason));
+        options_.show_error_dialog(_f("Error reading settings, using default values: %s", reason) + note);
     }
     replace(defaults);
 }

@@ -186,7 +186,8 @@ OwnedFileContent read_owned_file(const std::string& path, std::size_t max_size) 
     std::size_t used = 0;
     for (;;) {
         // One byte more than allowed, to see a file that grew meanwhile.
-        if (used == content.size()) content.resize(std::min(max_size + 1, std::max<std::size_t>(used * 2, 4096)));
+        const std::size_t room = max_size < SIZE_MAX ? max_size + 1 : max_size;
+        if (used == content.size()) content.resize(std::min(room, std::max<std::size_t>(used * 2, 4096)));
         if (used == content.size()) break;
         const ssize_t n = read(fd, content.data() + used, content.size() - used);
         if (n < 0) {

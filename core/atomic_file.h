@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,7 +48,7 @@ struct OwnedFileContent {
 // Reads the file at `path` whole, when it is a regular file of at most
 // `max_size` bytes. Never throws for a file problem and never blocks on a
 // FIFO.
-OwnedFileContent read_owned_file(const std::string& path, std::size_t max_size);
+OwnedFileContent read_owned_file(const std::string& path, std::size_t max_size = SIZE_MAX);
 
 // Renames the unusable file (or folder) at `path` aside, to the first of
 // "<path>.bad", "<path>.bad.2", "<path>.bad.3", ... that does not exist, so

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -159,23 +161,42 @@ TEST_F(Settings, EscapesAndKeysOnlyTheFileKnowsAreKeptInOrder) {
     EXPECT_EQ(text.find("startupaction"), std::string::npos);
 }
 
-TEST_F(Settings, AnUnusableFileIsKeptAsideAndTheDefaultsServe) {
-    const char* cases[] = {"not json", "[1, 2]", "", "{\"voice_name\": \"\xff\"}", "{\"a\": 1"};
-    for (const char* content : cases) {
+TEST_F(Settings, AnUnusableFileIsKeptAsideEveryTimeAndTheDefaultsServe) {
+    const std::string texts[] = {"not json", "[1, 2]", "", "{\"voice_name\": \"\xff\"}", "{\"a\": 1"};
+    std::vector<std::function<void()>> makers;  // each puts something unusable in the file's place
+    for (const std::string& text : texts) makers.push_back([this, text] { write_file(text); });
+    makers.push_back([this] { fs::create_directory(file()); });
+    makers.push_back([this] { ASSERT_EQ(mkfifo(file().c_str(), 0600), 0); });  // opened, it would block the start
+    const std::string prefix = "Error reading settings, using default values: ";
+    for (std::size_t i = 0; i < makers.size(); ++i) {
+        SCOPED_TRACE(i);
         errors.clear();
-        fs::remove(config_dir() / "settings.json.bad");
-        write_file(content);
+        fs::remove(file());  // the defaults the last start wrote
+        makers[i]();
         auto store = start();
-        EXPECT_FALSE(store->is_first_run) << content;
-        ASSERT_EQ(errors.size(), 1u) << content;
-        EXPECT_EQ(errors[0].rfind("Error reading settings, using default values: ", 0), 0u) << errors[0];
-        EXPECT_GT(errors[0].size(), std::string("Error reading settings, using default values: ").size());
-        EXPECT_EQ(tmp.read("config/settings.json.bad"), content);
-        EXPECT_EQ(store->get_int("voice_rate", -1), 10) << content;
+        EXPECT_FALSE(store->is_first_run);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind(prefix, 0), 0u) << errors[0];
+        const std::string copy = "settings.json.bad" + (i > 0 ? "." + std::to_string(i + 1) : std::string());
+        const std::string note = ". The file was kept as " + (config_dir() / copy).string();
+        EXPECT_TRUE(errors[0].ends_with(note)) << errors[0];
+        EXPECT_GT(errors[0].size(), prefix.size() + note.size());
+        if (i < std::size(texts)) {
+            EXPECT_EQ(tmp.read("config/" + copy), texts[i]);
+        } else {
+            EXPECT_NE(errors[0].find("it is a folder or a special file, not an ordinary file"), std::string::npos);
+        }
+        EXPECT_EQ(store->get_int("voice_rate", -1), 10);
         const auto saved = SettingsStore::Json::parse(read_file());
-        EXPECT_TRUE(saved["user_id"].is_string()) << content;
+        EXPECT_TRUE(saved["user_id"].is_string());
         EXPECT_EQ(saved["last_run_version"], "1.8");
     }
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        EXPECT_EQ(tmp.read("config/settings.json.bad" + (i > 0 ? "." + std::to_string(i + 1) : std::string())),
+                  texts[i])
+            << "every copy stays";
+    EXPECT_TRUE(fs::is_directory(config_dir() / "settings.json.bad.6"));
+    EXPECT_TRUE(fs::is_fifo(config_dir() / "settings.json.bad.7"));
 }
 
 TEST_F(Settings, ValuesOfTheWrongTypeReadAsTheirDefaults) {
