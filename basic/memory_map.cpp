@@ -3,15 +3,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <system_error>
 
 #include "basic/errors.h"
 #include "core/atomic_file.h"
 #include "core/user_folder.h"
+#include "lang/file_error.h"
+#include "lang/json_error.h"
 #include "lang/lang.h"
 
 namespace vontra {
@@ -40,6 +38,70 @@ bool parse_address_key(const std::string& key, long long& out) {
     out = negative ? -value : value;
     return true;
 }
+
+// The memory file read as it is parsed. (An ordered JSON object looks its
+// keys up one by one, which made reading a full file quadratic.) The
+// members' order is the order save() writes again; a repeated address
+// keeps its first place and its last value, as poke would.
+class RamDatReader : public nlohmann::json_sax<nlohmann::json> {
+public:
+    std::vector<std::pair<int, int>> cells;
+    // Members whose value cannot be stored or would not be saved again.
+    std::size_t dropped = 0;
+    // Why the file cannot be used at all.
+    std::optional<std::string> problem;
+
+    bool null() override { return other_value(); }
+    bool boolean(bool) override { return other_value(); }
+    bool number_integer(number_integer_t value) override { return integer_value(value); }
+    bool number_unsigned(number_unsigned_t value) override {
+        return integer_value(value > 255 ? 256 : static_cast<long long>(value));
+    }
+    bool number_float(number_float_t, const string_t&) override { return other_value(); }
+    bool string(string_t&) override { return other_value(); }
+    bool binary(binary_t&) override { return other_value(); }
+    bool start_object(std::size_t) override { return open_nested(); }
+    bool start_array(std::size_t) override { return depth_ > 0 ? open_nested() : not_an_object(); }
+    bool end_object() override { return --depth_, true; }
+    bool end_array() override { return --depth_, true; }
+    bool key(string_t& key) override {
+        if (depth_ == 1 && !parse_address_key(key, address_))
+            return problem = _("the file holds a key that is not a memory address"), false;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+        problem = json_error_text(error);
+        return false;
+    }
+
+private:
+    bool not_an_object() {
+        problem = _("the file does not hold a JSON object");
+        return false;
+    }
+    // An object or a list: the file itself, or a member's value.
+    bool open_nested() {
+        if (depth_ == 1) ++dropped;
+        ++depth_;
+        return true;
+    }
+    bool other_value() {
+        if (depth_ == 0) return not_an_object();
+        if (depth_ == 1) ++dropped;
+        return true;
+    }
+    bool integer_value(long long value) {
+        if (depth_ != 1) return other_value();
+        // Only what poke could have stored is kept.
+        if (address_ < 0 || address_ >= MemoryMap::MEMORY_SIZE || value < 0 || value > 255) return ++dropped, true;
+        if (address_ > MemoryMap::SAVED_ADDRESS_LIMIT) ++dropped;
+        cells.emplace_back(static_cast<int>(address_), static_cast<int>(value));
+        return true;
+    }
+
+    int depth_ = 0;
+    long long address_ = 0;
+};
 
 }  // namespace
 
@@ -125,49 +187,35 @@ void MemoryMap::save() {
 }
 
 void MemoryMap::load() {
-    std::error_code ec;
-    if (!fs::exists(filename, ec)) {
-        clear();
-        return;
-    }
-    std::vector<std::pair<int, int>> cells;
-    bool readable = false;
-    try {
-        std::ifstream in(filename, std::ios::binary);
-        if (in) {
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (!in.bad()) {
-                // Member order matters: it is the order save() writes again.
-                const auto parsed = nlohmann::ordered_json::parse(text);
-                if (parsed.is_object()) {
-                    readable = true;
-                    for (const auto& [key, value] : parsed.items()) {
-                        long long address = 0;
-                        if (!parse_address_key(key, address)) {
-                            readable = false;
-                            break;
-                        }
-                        // Only what poke could have stored is kept.
-                        if (address < 0 || address >= MEMORY_SIZE) continue;
-                        if (!value.is_number_integer()) continue;
-                        const long long byte = value.get<long long>();
-                        if (byte < 0 || byte > 255) continue;
-                        cells.emplace_back(static_cast<int>(address), static_cast<int>(byte));
-                    }
-                }
-            }
+    load_problem_.reset();
+    const OwnedFileContent file = read_owned_file(filename, MAX_FILE_SIZE);
+    RamDatReader reader;
+    std::optional<std::string> reason;
+    if (file.status == OwnedFileContent::Status::READ) {
+        try {
+            nlohmann::json::sax_parse(file.content, &reader);
+            reason = reader.problem;
+        } catch (const std::exception& e) {
+            reason = e.what();
         }
-    } catch (const std::exception&) {
-        readable = false;
+    } else if (file.status != OwnedFileContent::Status::MISSING) {
+        reason = unreadable_file_reason(file, MAX_FILE_SIZE);
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    clear_locked();
-    if (!readable) {
-        // Keep the unreadable file for the user instead of losing it at the next save.
-        fs::rename(filename, filename + ".bad", ec);
-        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        clear_locked();
+        if (!reason)
+            for (const auto& [address, value] : reader.cells) store_locked(address, value);
     }
-    for (const auto& [address, value] : cells) store_locked(address, value);
+    if (!reason && reader.dropped == 0) return;
+
+    // Kept for the user instead of being lost at the next save.
+    std::string message =
+        reason ? _f("Error reading the memory file, starting with empty memory: %s", *reason)
+               : _f("Some entries of the memory file cannot be kept (an address outside 0-44800 or a value that is "
+                    "not a whole number 0-255): %s",
+                    static_cast<long long>(reader.dropped));
+    load_problem_ = std::move(message) + kept_aside_note(keep_file_aside(filename));
 }
 
 }  // namespace vontra

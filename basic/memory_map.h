@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -42,11 +43,24 @@ public:
     // Writes the cells 0-44800 to `filename`, atomically. Never throws for a
     // file problem: it reports "Memory saving error: %s" through `notify`.
     void save();
-    // Replaces the memory with the contents of `filename`: empty when the
-    // file is missing; empty (the file renamed aside to `.bad`) when it is
-    // not a JSON object with integer keys. Cells outside 0-65535 and values
-    // that are not integers 0-255 are dropped. Never throws.
+    // Replaces the memory with the contents of `filename`, read in one pass:
+    // empty when the file is missing; empty when it cannot be used (not a
+    // regular file, larger than MAX_FILE_SIZE, unreadable, or not a JSON
+    // object with integer keys), the file then kept aside (keep_file_aside).
+    // Cells outside 0-65535 and values that are not integers 0-255 are
+    // dropped; when anything is dropped, or held above SAVED_ADDRESS_LIMIT
+    // (which the next save leaves out), the file is kept aside as well. What
+    // went wrong is in load_problem(). Never throws.
     void load();
+    // The message for the user about the last load: why the file could not
+    // be used or what of it was left out, and where it was kept. The front
+    // end reports it once it can (the constructor loads before `notify` is
+    // set). None when the file was read whole or was missing.
+    const std::optional<std::string>& load_problem() const { return load_problem_; }
+
+    // Far larger than any memory file save() writes (about 620 KB); a
+    // larger file is refused unread.
+    static constexpr std::size_t MAX_FILE_SIZE = std::size_t{4} << 20;
 
     // Empties the memory in place ("Clear memory"); ram.dat is not touched.
     void clear();
@@ -66,6 +80,7 @@ private:
     std::array<std::uint8_t, MEMORY_SIZE> values_{};
     std::bitset<MEMORY_SIZE> present_;
     std::vector<std::uint16_t> order_;
+    std::optional<std::string> load_problem_;
 };
 
 }  // namespace vontra

@@ -85,6 +85,18 @@ TEST(Headless, KeepsTheMemoryInTheRamFile) {
     rmdir(ram.substr(0, ram.rfind('/')).c_str());
 }
 
+TEST(Headless, AnUnusableRamFileIsReportedAndKeptAside) {
+    vontra::testing::TempDir dir;
+    dir.write("ram.dat", R"({"1": 2, "2": 300})");
+    auto r = run_headless("PRINT PEEK(1)\n", {"--ram", dir.file("ram.dat")});
+    EXPECT_EQ(r.out,
+              "Some entries of the memory file cannot be kept (an address outside 0-44800 or a value that is not a "
+              "whole number 0-255): 1. The file was kept as " +
+                  dir.file("ram.dat.bad") + "\n 2\n");
+    EXPECT_EQ(dir.read("ram.dat.bad"), R"({"1": 2, "2": 300})");
+    EXPECT_EQ(dir.read("ram.dat"), R"({"1": 2})") << "the cells that were kept are saved again";
+}
+
 TEST(Headless, SavesAndLoadsProgramsInItsProgramsFolder) {
     vontra::testing::TempDir folder;
     folder.write("broken.bas", std::string("\xC2\x05\x00", 3));

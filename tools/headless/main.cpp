@@ -143,6 +143,7 @@ public:
         interpreter_.run_pacer.enabled = !options.unpaced;
         interpreter_.programs_folder = options.programs_folder;
         memory_map_->notify = [this](const std::string& text) { print_message(text); };
+        if (const auto& problem = memory_map_->load_problem()) print_message(*problem);
         tts_worker_ = std::thread([this] { work(*tts_queue_); });
         sound_worker_ = std::thread([this] { work(*sound_queue_); });
     }
