@@ -99,14 +99,25 @@ void LprintJobs::run() {
         queue_.pop_front();
         busy_ = true;
         lock.unlock();
-        send(job);
+        const bool sent = send(job);
         lock.lock();
         busy_ = false;
+        if (!sent && stopping_) {
+            // The window is closing and the printer failed: the jobs left
+            // would most likely fail too, each after the server's time-out.
+            for (const Job& left : queue_) remove_document(left);
+            queue_.clear();
+        }
         changed_.notify_all();
     }
 }
 
-void LprintJobs::send(const Job& job) {
+void LprintJobs::remove_document(const Job& job) {
+    std::error_code ignored;
+    if (!job.document.empty()) std::filesystem::remove(job.document, ignored);
+}
+
+bool LprintJobs::send(const Job& job) {
     std::string failure = job.failure;
     if (failure.empty()) {
         // The default printer is looked up only when the setting names none
@@ -117,11 +128,13 @@ void LprintJobs::send(const Job& job) {
         failure =
             printer.empty() ? _("no printer is available") : print_file(printer, job.document.string(), job.title);
     }
-    std::error_code ignored;
-    if (!job.document.empty()) std::filesystem::remove(job.document, ignored);
-    if (failure.empty() || last_reported_ == job.period) return;
-    last_reported_ = job.period;
-    if (report_) report_(failure);
+    remove_document(job);
+    if (failure.empty()) return true;
+    if (last_reported_ != job.period) {
+        last_reported_ = job.period;
+        if (report_) report_(failure);
+    }
+    return false;
 }
 
 }  // namespace vontra

@@ -70,7 +70,8 @@ public:
     using FailureReport = std::function<void(const std::string& reason)>;
 
     explicit LprintJobs(FailureReport report);
-    // Sends the jobs still queued, then ends the thread.
+    // Sends the jobs still queued, then ends the thread; after a job that
+    // fails, the rest are given up.
     ~LprintJobs();
     LprintJobs(const LprintJobs&) = delete;
     LprintJobs& operator=(const LprintJobs&) = delete;
@@ -102,7 +103,9 @@ private:
         std::uint64_t period;
     };
     void run();
-    void send(const Job& job);
+    // True when the server took the job.
+    bool send(const Job& job);
+    static void remove_document(const Job& job);
 
     FailureReport report_;
     std::atomic<std::uint64_t> period_{0};

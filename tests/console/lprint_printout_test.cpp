@@ -10,12 +10,14 @@
 
 #include "console/lprint_spool.h"
 #include "support/gui_app.h"
+#include "support/postscript_text.h"
 #include "support/private_cupsd.h"
 #include "support/temp_dir.h"
 
 namespace vontra {
 namespace {
 
+using testing::drawn_text;
 using testing::PrivateCupsd;
 using testing::TempDir;
 
@@ -72,22 +74,6 @@ TEST(LPrintPrintout, LaysOutPagesFromTheResolutionsItIsGiven) {
         EXPECT_FALSE(printout.HasPage(c.total_pages + 1)) << c.name;
         EXPECT_FALSE(printout.OnPrintPage(1)) << c.name << ": no device context";
     }
-}
-
-// The text drawn into a PostScript file made by cairo: the literal strings
-// of its text operators ("[(...)...]TJ" and "(...)Tj"), one line each, in
-// order (characters beyond its first font's encoding come out as glyph
-// numbers and are left out).
-std::string drawn_text(const std::string& postscript) {
-    std::string text;
-    static const std::regex text_operator(R"(\[(.*)\]TJ|(\(.*\))Tj)");
-    static const std::regex literal(R"(\(((?:[^()\\]|\\.)*)\))");
-    for (std::sregex_iterator op(postscript.begin(), postscript.end(), text_operator), end; op != end; ++op) {
-        const std::string operands = (*op)[1].matched ? (*op)[1] : (*op)[2];
-        for (std::sregex_iterator s(operands.begin(), operands.end(), literal); s != end; ++s) text += (*s)[1];
-        text += '\n';
-    }
-    return text;
 }
 
 int page_count(const std::string& postscript) {

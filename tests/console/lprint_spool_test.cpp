@@ -183,12 +183,25 @@ TEST(LprintJobs, AFailureIsReportedOncePerRunOrTypedCommand) {
     f.jobs.submit(f.document("%!PS"), "", "LPRINT");
     f.jobs.wait_until_idle();
     EXPECT_EQ(f.reports, (std::vector<std::string>{"out of paper", "the pages could not be made"}));
+}
 
-    // Jobs queued when the window closes are still sent.
-    printers.refuse_jobs("");
-    {
-        JobsFixture closing;
-        for (int i = 0; i < 3; ++i) closing.jobs.submit(closing.document("%!PS"), "", "LPRINT");
+// At close the queued jobs are still sent; after one that fails the rest
+// are given up. No document is left behind either way.
+TEST(LprintJobs, JobsQueuedAtCloseAreSentAndLeaveNoFileBehind) {
+    FakePrinters printers({"Laser"}, "Laser");
+    for (const char* refusal : {"", "out of paper"}) {
+        printers.refuse_jobs(refusal);
+        TempDir dir;
+        std::vector<std::filesystem::path> documents;
+        {
+            LprintJobs jobs([](const std::string&) {});
+            for (int i = 0; i < 3; ++i) {
+                documents.push_back(dir.path() / ("job" + std::to_string(i) + ".ps"));
+                dir.write(documents.back().filename().string(), "%!PS");
+                jobs.submit(documents.back(), "", "LPRINT");
+            }
+        }
+        for (const auto& document : documents) EXPECT_FALSE(std::filesystem::exists(document)) << refusal;
     }
     EXPECT_EQ(printers.jobs().size(), 3u);
 }
