@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/lprint_printout.h"
-#include "support/gui_app.h"
+#include "tests/support/gui_app.h"
 
 using namespace vontra;
 
