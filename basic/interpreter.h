@@ -38,6 +38,8 @@
 
 namespace vontra {
 
+struct StatementRow;  // statement_table.cpp
+
 // Why the last run ended; NONE while running and before the first run.
 enum class TerminationReason { NONE, ENDED, ERROR, INTERRUPTED, NEW };
 // "ended", "error", "interrupted", "new", or none.
@@ -150,16 +152,18 @@ public:
     // then_context set. Statement errors pass through.
     bool _execute_single_line_commands(const VontraBasicLine& line_obj,
                                        const std::vector<long long>& sorted_line_numbers);
-    // Every statement that the line dispatcher and the THEN context do not
-    // carry out themselves, routed by its first word through the statement
-    // table (statement_table.cpp). `tokens` is the whole statement.
+    // The named look-ups into the statement table (statement_table.cpp),
+    // for a statement run on its own. `tokens` is the whole statement.
+    // A statement of the standard rows (PRINT, POKE, INPUT and the rest);
+    // any other word is an unknown command.
     bool _handle_standard_command(TokenSpan tokens, const VontraBasicLine& line_obj, long long cmd_index);
 
-    // A statement of the statement table: gets the tokens after its word.
-    using StatementHandler = void (VontraInterpreter::*)(TokenSpan args);
-    // The handler of a statement word (upper case), or null.
-    static StatementHandler _statement_handler(std::string_view word);
-
+    // The handler the statement table gives a statement (chosen by its
+    // first word; an assignment without LET; an unknown command). Lines are
+    // prepared with it, so running a statement compares no words.
+    static StatementHandler _statement_handler(TokenSpan statement);
+    // The row of a statement word (upper case), or null.
+    static const StatementRow* _statement_row(std::string_view word);
     // The ascending line numbers of program_lines. Kept in step with it by
     // every method that changes program_lines (code that changes it must go
     // through them); a run takes it at its start.
@@ -190,10 +194,10 @@ public:
     bool _execute_next_then_command(const std::vector<long long>& sorted_line_numbers);
 
     // --- Jumps and program control (stmt_control.cpp) ---
-    // GOTO, RETURN, ON, END, STOP, RUN, NEW, SYSTEM and NEXT. True when
-    // execution moved. `cmd_index` is the statement's index in its line,
-    // or -1 inside a THEN context (ON ... GOSUB records the one or the
-    // other).
+    // GOTO, RETURN, ON, END, STOP, RUN, NEW, SYSTEM and NEXT, looked up in
+    // the statement table; false for any other word. True when execution
+    // moved. `cmd_index` is the statement's index in its line, or -1 inside
+    // a THEN context (ON ... GOSUB records the one or the other).
     bool _handle_jump_command(TokenSpan tokens, const std::vector<long long>& sorted_line_numbers,
                               long long cmd_index = -1);
     // The deepest GOSUB nesting; one more fails with a BASIC error.
@@ -410,9 +414,6 @@ private:
     void _program_lines_changed();
     bool _execute_prepared_line(const std::shared_ptr<const PreparedLine>& prepared,
                                 const std::vector<long long>& sorted_line_numbers);
-    // GOSUB at line level, from statement `cmd_index`.
-    bool _line_level_gosub(TokenSpan statement, long long cmd_index,
-                           const std::vector<long long>& sorted_line_numbers);
     // One step of a run; false when it ended the chunk (an error, power-off).
     bool _run_step(const std::vector<long long>& lines);
     void _handle_run_error(const std::exception& error, bool then_step, const std::vector<long long>& lines);
@@ -424,8 +425,41 @@ private:
                                    std::optional<char>& ending);
     // REM and DATA: nothing to do when they run.
     void _execute_nothing(TokenSpan args);
-    // NEXT: `args` are the tokens after NEXT.
-    bool _handle_next(TokenSpan args);
+
+    // --- The rows of the statement table ---
+    // Each gets the whole statement and where it runs, and says whether it
+    // jumped (statement_table.cpp lists them by word).
+    bool _statement_if(TokenSpan statement, const StatementSite& site);
+    bool _statement_for(TokenSpan statement, const StatementSite& site);
+    bool _statement_def(TokenSpan statement, const StatementSite& site);
+    bool _statement_gosub(TokenSpan statement, const StatementSite& site);
+    bool _statement_let(TokenSpan statement, const StatementSite& site);
+    bool _statement_goto(TokenSpan statement, const StatementSite& site);
+    bool _statement_return(TokenSpan statement, const StatementSite& site);
+    bool _statement_on(TokenSpan statement, const StatementSite& site);
+    bool _statement_end(TokenSpan statement, const StatementSite& site);
+    bool _statement_stop(TokenSpan statement, const StatementSite& site);
+    bool _statement_run(TokenSpan statement, const StatementSite& site);
+    bool _statement_new(TokenSpan statement, const StatementSite& site);
+    bool _statement_system(TokenSpan statement, const StatementSite& site);
+    bool _statement_next(TokenSpan statement, const StatementSite& site);
+    // A statement whose first word is a variable: an assignment without LET.
+    bool _statement_assignment(TokenSpan statement, const StatementSite& site);
+    // A word that names no statement: fails with "Unknown command".
+    bool _statement_unknown(TokenSpan statement, const StatementSite& site);
+    // The row of a statement that needs only the tokens after its word and
+    // never jumps.
+    template <void (VontraInterpreter::*Execute)(TokenSpan args)>
+    bool _statement_with_args(TokenSpan statement, const StatementSite& site);
+    // The GOSUB record of a GOSUB or ON ... GOSUB at `site`: the line
+    // position after the statement, or the advanced THEN context.
+    void _push_gosub_return(const StatementSite& site);
+    // A line's statements made ready to run (split, handlers looked up);
+    // blank tokens dropped when `drop_blanks`.
+    static PreparedLine::Statements _prepare_statements(TokenSpan tokens, bool drop_blanks);
+    // The statements of a THEN/ELSE part that `line` holds, prepared once.
+    static std::shared_ptr<const PreparedLine::Statements> _chosen_statements(const PreparedLine& line,
+                                                                               TokenSpan chosen);
 
     std::vector<long long> _sorted_line_numbers;
     std::uint64_t _program_version = 0;

@@ -1,22 +1,29 @@
-// The line dispatcher: runs the statements of one line in order and sends
-// each to the code that carries it out, chosen by its first word.
+// The line dispatcher: prepares a line once (its statements with the
+// handlers the statement table gives them) and runs its statements in order.
 #include <algorithm>
 
-#include "basic/errors.h"
 #include "basic/interpreter.h"
 #include "basic/statement_words.h"
-#include "lang/lang.h"
 
 namespace vontra {
+
+PreparedLine::Statements VontraInterpreter::_prepare_statements(TokenSpan tokens, bool drop_blanks) {
+    PreparedLine::Statements prepared;
+    for (TokenList& statement : _split_line_into_commands(tokens)) {
+        // The dispatcher ignores blank tokens; dropping them here once keeps
+        // the statement indices (no statement consists of blanks only).
+        if (drop_blanks)
+            statement.erase(std::remove_if(statement.begin(), statement.end(), is_blank_token), statement.end());
+        const StatementHandler handler = _statement_handler(statement);
+        prepared.push_back({std::move(statement), handler});
+    }
+    return prepared;
+}
 
 std::shared_ptr<const PreparedLine> VontraInterpreter::_prepare_line(const VontraBasicLine& line) {
     auto prepared = std::make_shared<PreparedLine>();
     prepared->line = std::make_shared<const VontraBasicLine>(line);
-    prepared->statements = _split_line_into_commands(prepared->line->tokens);
-    // The dispatcher ignores blank tokens; dropping them here once keeps the
-    // statement indices (no statement consists of blanks only).
-    for (TokenList& statement : prepared->statements)
-        statement.erase(std::remove_if(statement.begin(), statement.end(), is_blank_token), statement.end());
+    prepared->statements = _prepare_statements(prepared->line->tokens, true);
     return prepared;
 }
 
@@ -58,7 +65,7 @@ bool VontraInterpreter::_execute_prepared_line(const std::shared_ptr<const Prepa
                                                const std::vector<long long>& sorted_line_numbers) {
     const VontraBasicLine& line_obj = *prepared->line;
     if (line_obj.tokens.empty()) return false;
-    const std::vector<TokenList>& statements = prepared->statements;
+    const PreparedLine::Statements& statements = prepared->statements;
 
     long long start = 0;
     if (last_jump_from_next) {
@@ -73,46 +80,13 @@ bool VontraInterpreter::_execute_prepared_line(const std::shared_ptr<const Prepa
     }
 
     for (long long i = std::max(start, 0LL); i < static_cast<long long>(statements.size()); ++i) {
-        const TokenList& statement = statements[static_cast<size_t>(i)];
-        if (statement.empty()) continue;
-        const TokenSpan args = TokenSpan(statement).subspan(1);
-        const KeywordKey word = word_of(statement.front());
-        bool jumped = false;
-        if (word == "IF") {
-            jumped = _execute_if_statement(statement, prepared, sorted_line_numbers, i);
-        } else if (word == "FOR") {
-            _handle_for_loop(statement, line_obj, i, false);
-        } else if (word == "DEF") {
-            _handle_def_fn(args);
-        } else if (word == "GOSUB") {
-            jumped = _line_level_gosub(statement, i, sorted_line_numbers);
-        } else if (word == "NEXT" || word == "GOTO" || word == "RETURN" || word == "END" || word == "STOP" ||
-                   word == "ON" || word == "RUN" || word == "NEW" || word == "SYSTEM") {
-            jumped = _handle_jump_command(statement, sorted_line_numbers, i);
-            // CONT goes on with the statement after the STOP.
-            if (word == "STOP") resume_from_cmd_index = i + 1;
-        } else if (word == "LET") {
-            _handle_assignment(args);
-        } else if (!COMMAND_KEYWORDS.contains(word.view()) && holds_equals_sign(statement)) {
-            _handle_assignment(statement);
-        } else {
-            _handle_standard_command(statement, line_obj, i);
-        }
+        const PreparedStatement& statement = statements[static_cast<size_t>(i)];
+        if (statement.tokens.empty()) continue;
+        const bool jumped =
+            (this->*statement.handler)(statement.tokens, StatementSite{prepared, sorted_line_numbers, i, false});
         if (jumped || then_context) return true;
     }
     return false;
-}
-
-bool VontraInterpreter::_line_level_gosub(TokenSpan statement, long long cmd_index,
-                                          const std::vector<long long>& sorted_line_numbers) {
-    if (statement.size() < 2) throw ValueError(_("GOSUB missing target line number."));
-    const long long target = to_integer(_eval_expr_from_tokens(statement.subspan(1)));
-    const auto index = _line_index_in(sorted_line_numbers, target);
-    if (!index) throw ValueError(_f("Line %s for GOSUB does not exist.", target));
-    _push_gosub_record(GosubLinePosition{current_line_idx, cmd_index + 1,
-                                         static_cast<long long>(for_loop_stack.size())});
-    current_line_idx = *index;
-    return true;
 }
 
 }  // namespace vontra

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -14,11 +15,38 @@
 
 namespace vontra {
 
+class VontraInterpreter;
+struct PreparedLine;
+
+// Where a statement runs, as its handler sees it.
+struct StatementSite {
+    // The prepared line that holds the statement (for a statement of a THEN
+    // part, the line of its IF); empty for a statement run on its own.
+    const std::shared_ptr<const PreparedLine>& line;
+    // The ascending line numbers that jump targets are looked up in.
+    const std::vector<long long>& sorted_line_numbers;
+    // The statement's index in its line, or in the open THEN context.
+    long long index = 0;
+    bool in_then_context = false;
+};
+
+// A row of the statement table: carries out a statement (all its tokens,
+// its word first) where `site` says; true when it jumped.
+using StatementHandler = bool (VontraInterpreter::*)(std::span<const Token> statement, const StatementSite& site);
+
+// A statement made ready to run: its tokens and the handler its word chose
+// when the line was prepared.
+struct PreparedStatement {
+    TokenList tokens;
+    StatementHandler handler = nullptr;
+};
+
 // A line made ready to run: its statements, split once with their blank
-// tokens dropped, and the statement lists of the THEN/ELSE parts its IFs
-// have chosen so far, so that running the line again allocates nothing.
+// tokens dropped and their handlers looked up, and the statement lists of
+// the THEN/ELSE parts its IFs have chosen so far, so that running the line
+// again allocates nothing and compares no words.
 struct PreparedLine {
-    using Statements = std::vector<TokenList>;
+    using Statements = std::vector<PreparedStatement>;
 
     std::shared_ptr<const VontraBasicLine> line;
     Statements statements;
@@ -37,7 +65,7 @@ struct PreparedLine {
 // The statements an IF chose, run one per step. Immutable: advancing makes
 // a new context that shares the statements and the line.
 struct ThenContext {
-    std::shared_ptr<const std::vector<TokenList>> commands_in_then;
+    std::shared_ptr<const PreparedLine::Statements> commands_in_then;
     long long current_cmd_idx = 0;
     // The line that holds the IF.
     std::shared_ptr<const VontraBasicLine> original_line_obj;

@@ -1,75 +1,146 @@
-// The statement table: the word of every statement that neither the line
-// dispatcher nor the THEN context carries out itself, and its handler.
+// The statement table: every statement word and the handler that carries it
+// out, one row each. A line is prepared once (line_dispatch.cpp): each of its
+// statements gets its handler from here, so running it compares no words.
 // Adding a statement is one row here (and its handler's declaration in
-// interpreter.h); the handler gets the tokens after the word.
+// interpreter.h).
 #include <algorithm>
 #include <array>
 #include <string_view>
 
 #include "basic/errors.h"
 #include "basic/interpreter.h"
+#include "basic/statement_words.h"
 #include "basic/token_tables.h"
 #include "core/codepoints.h"
 #include "lang/lang.h"
 
 namespace vontra {
 
-namespace {
+enum class StatementKind {
+    // Carried out wherever it stands, whatever follows its word.
+    CONTROL,
+    // The same, and reached on its own through _handle_jump_command.
+    JUMP,
+    // Reached on its own through _handle_standard_command. When its word is
+    // not one of COMMAND_KEYWORDS, an "=" in the statement makes it an
+    // assignment to a variable of that name (SAY A=B assigns).
+    STANDARD,
+};
 
 struct StatementRow {
     std::string_view word;
-    VontraInterpreter::StatementHandler handler;
+    StatementKind kind;
+    StatementHandler handler;
 };
+
+template <void (VontraInterpreter::*Execute)(TokenSpan args)>
+bool VontraInterpreter::_statement_with_args(TokenSpan statement, const StatementSite&) {
+    (this->*Execute)(statement.subspan(1));
+    return false;
+}
+
+namespace {
+
+constexpr auto CONTROL = StatementKind::CONTROL;
+constexpr auto JUMP = StatementKind::JUMP;
+constexpr auto STANDARD = StatementKind::STANDARD;
+
+// For a statement run on its own: it belongs to no prepared line.
+const std::shared_ptr<const PreparedLine> NO_LINE;
 
 }  // namespace
 
-VontraInterpreter::StatementHandler VontraInterpreter::_statement_handler(std::string_view word) {
+const StatementRow* VontraInterpreter::_statement_row(std::string_view word) {
     using VI = VontraInterpreter;
     static constexpr std::array ROWS = {
-        StatementRow{"REM", &VI::_execute_nothing},
-        StatementRow{"PRINT", &VI::_execute_print_command},
-        StatementRow{"?", &VI::_execute_print_command},
-        StatementRow{"SAY", &VI::_execute_print_command},
-        StatementRow{"LPRINT", &VI::_execute_lprint_command},
-        StatementRow{"OFF", &VI::_execute_off_command},
-        StatementRow{"CURSOR", &VI::_execute_cursor_command},
-        StatementRow{"POKE", &VI::_execute_poke_command},
-        StatementRow{"OUT", &VI::_execute_out_command},
+        StatementRow{"IF", CONTROL, &VI::_statement_if},
+        StatementRow{"FOR", CONTROL, &VI::_statement_for},
+        StatementRow{"DEF", CONTROL, &VI::_statement_def},
+        StatementRow{"GOSUB", CONTROL, &VI::_statement_gosub},
+        StatementRow{"LET", CONTROL, &VI::_statement_let},
+        StatementRow{"NEXT", JUMP, &VI::_statement_next},
+        StatementRow{"GOTO", JUMP, &VI::_statement_goto},
+        StatementRow{"RETURN", JUMP, &VI::_statement_return},
+        StatementRow{"END", JUMP, &VI::_statement_end},
+        StatementRow{"STOP", JUMP, &VI::_statement_stop},
+        StatementRow{"ON", JUMP, &VI::_statement_on},
+        StatementRow{"RUN", JUMP, &VI::_statement_run},
+        StatementRow{"NEW", JUMP, &VI::_statement_new},
+        StatementRow{"SYSTEM", JUMP, &VI::_statement_system},
+        StatementRow{"REM", STANDARD, &VI::_statement_with_args<&VI::_execute_nothing>},
+        StatementRow{"PRINT", STANDARD, &VI::_statement_with_args<&VI::_execute_print_command>},
+        StatementRow{"?", STANDARD, &VI::_statement_with_args<&VI::_execute_print_command>},
+        StatementRow{"SAY", STANDARD, &VI::_statement_with_args<&VI::_execute_print_command>},
+        StatementRow{"LPRINT", STANDARD, &VI::_statement_with_args<&VI::_execute_lprint_command>},
+        StatementRow{"OFF", STANDARD, &VI::_statement_with_args<&VI::_execute_off_command>},
+        StatementRow{"CURSOR", STANDARD, &VI::_statement_with_args<&VI::_execute_cursor_command>},
+        StatementRow{"POKE", STANDARD, &VI::_statement_with_args<&VI::_execute_poke_command>},
+        StatementRow{"OUT", STANDARD, &VI::_statement_with_args<&VI::_execute_out_command>},
         // The constants were gathered when the program was loaded.
-        StatementRow{"DATA", &VI::_execute_nothing},
-        StatementRow{"RESTORE", &VI::_execute_restore_command},
-        StatementRow{"READ", &VI::_execute_read_command},
-        StatementRow{"DIM", &VI::_execute_dim_command},
-        StatementRow{"CLEAR", &VI::_execute_clear_command},
-        StatementRow{"PITCH", &VI::_execute_pitch_command},
-        StatementRow{"CLICK", &VI::_execute_click_command},
-        StatementRow{"BEEP", &VI::_execute_beep_command},
-        StatementRow{"SOUND", &VI::_execute_sound_command},
-        StatementRow{"INPUT", &VI::_execute_input_command},
-        StatementRow{"RANDOMIZE", &VI::_execute_randomize_command},
-        StatementRow{"ERASE", &VI::_execute_erase_command},
-        StatementRow{"RENUM", &VI::_execute_renum_command},
-        StatementRow{"LIST", &VI::_execute_list_command},
-        StatementRow{"LLIST", &VI::_execute_llist_command},
-        StatementRow{"EDIT", &VI::_execute_edit_command},
-        StatementRow{"MODE", &VI::_execute_mode_command},
-        StatementRow{"KEY$", &VI::_execute_key_command},
-        StatementRow{"LOAD", &VI::_execute_load_command},
-        StatementRow{"SAVE", &VI::_execute_save_command},
-        StatementRow{"DIR", &VI::_execute_dir_command},
+        StatementRow{"DATA", STANDARD, &VI::_statement_with_args<&VI::_execute_nothing>},
+        StatementRow{"RESTORE", STANDARD, &VI::_statement_with_args<&VI::_execute_restore_command>},
+        StatementRow{"READ", STANDARD, &VI::_statement_with_args<&VI::_execute_read_command>},
+        StatementRow{"DIM", STANDARD, &VI::_statement_with_args<&VI::_execute_dim_command>},
+        StatementRow{"CLEAR", STANDARD, &VI::_statement_with_args<&VI::_execute_clear_command>},
+        StatementRow{"PITCH", STANDARD, &VI::_statement_with_args<&VI::_execute_pitch_command>},
+        StatementRow{"CLICK", STANDARD, &VI::_statement_with_args<&VI::_execute_click_command>},
+        StatementRow{"BEEP", STANDARD, &VI::_statement_with_args<&VI::_execute_beep_command>},
+        StatementRow{"SOUND", STANDARD, &VI::_statement_with_args<&VI::_execute_sound_command>},
+        StatementRow{"INPUT", STANDARD, &VI::_statement_with_args<&VI::_execute_input_command>},
+        StatementRow{"RANDOMIZE", STANDARD, &VI::_statement_with_args<&VI::_execute_randomize_command>},
+        StatementRow{"ERASE", STANDARD, &VI::_statement_with_args<&VI::_execute_erase_command>},
+        StatementRow{"RENUM", STANDARD, &VI::_statement_with_args<&VI::_execute_renum_command>},
+        StatementRow{"LIST", STANDARD, &VI::_statement_with_args<&VI::_execute_list_command>},
+        StatementRow{"LLIST", STANDARD, &VI::_statement_with_args<&VI::_execute_llist_command>},
+        StatementRow{"EDIT", STANDARD, &VI::_statement_with_args<&VI::_execute_edit_command>},
+        StatementRow{"MODE", STANDARD, &VI::_statement_with_args<&VI::_execute_mode_command>},
+        StatementRow{"KEY$", STANDARD, &VI::_statement_with_args<&VI::_execute_key_command>},
+        StatementRow{"LOAD", STANDARD, &VI::_statement_with_args<&VI::_execute_load_command>},
+        StatementRow{"SAVE", STANDARD, &VI::_statement_with_args<&VI::_execute_save_command>},
+        StatementRow{"DIR", STANDARD, &VI::_statement_with_args<&VI::_execute_dir_command>},
     };
+    if (word.empty()) return nullptr;
     const auto row = std::find_if(ROWS.begin(), ROWS.end(), [&](const StatementRow& r) { return r.word == word; });
-    return row == ROWS.end() ? nullptr : row->handler;
+    return row == ROWS.end() ? nullptr : row;
 }
 
-bool VontraInterpreter::_handle_standard_command(TokenSpan tokens, const VontraBasicLine&, long long) {
+StatementHandler VontraInterpreter::_statement_handler(TokenSpan statement) {
+    if (statement.empty()) return &VontraInterpreter::_statement_with_args<&VontraInterpreter::_execute_nothing>;
+    const KeywordKey word = word_of(statement.front());
+    const StatementRow* row = _statement_row(word.view());
+    if (row && row->kind != STANDARD) return row->handler;
+    if (!COMMAND_KEYWORDS.contains(word.view()) && holds_equals_sign(statement))
+        return &VontraInterpreter::_statement_assignment;
+    return row ? row->handler : &VontraInterpreter::_statement_unknown;
+}
+
+bool VontraInterpreter::_handle_standard_command(TokenSpan tokens, const VontraBasicLine&, long long cmd_index) {
     if (tokens.empty()) return false;
-    const std::string* text = token_string(tokens.front());
-    const StatementHandler handler =
-        text ? _statement_handler(KeywordKey(*text).view()) : nullptr;
-    if (!handler)
-        throw ValueError(_f("Unknown command or syntax error: '%s'", to_upper(token_text(tokens.front()))));
-    (this->*handler)(tokens.subspan(1));
+    const StatementRow* row = _statement_row(word_of(tokens.front()).view());
+    const StatementSite site{NO_LINE, _sorted_line_numbers, cmd_index, cmd_index < 0};
+    if (!row || row->kind != STANDARD) return _statement_unknown(tokens, site);
+    return (this->*row->handler)(tokens, site);
+}
+
+bool VontraInterpreter::_handle_jump_command(TokenSpan tokens, const std::vector<long long>& sorted_line_numbers,
+                                             long long cmd_index) {
+    if (tokens.empty()) return false;
+    const StatementRow* row = _statement_row(word_of(tokens.front()).view());
+    if (!row || row->kind != JUMP) return false;
+    return (this->*row->handler)(tokens, StatementSite{NO_LINE, sorted_line_numbers, cmd_index, cmd_index < 0});
+}
+
+bool VontraInterpreter::_statement_unknown(TokenSpan statement, const StatementSite&) {
+    throw ValueError(_f("Unknown command or syntax error: '%s'", to_upper(token_text(statement.front()))));
+}
+
+bool VontraInterpreter::_statement_assignment(TokenSpan statement, const StatementSite&) {
+    _handle_assignment(statement);
+    return false;
+}
+
+bool VontraInterpreter::_statement_let(TokenSpan statement, const StatementSite&) {
+    _handle_assignment(statement.subspan(1));
     return false;
 }
 

@@ -1,6 +1,6 @@
-// Jumps and program control: GOTO, RETURN, ON ... GOTO/GOSUB, ON ERROR
-// GOTO, END, STOP, RUN inside a program, NEW and SYSTEM. A jump works by
-// setting current_line_idx (and, for RETURN, the statement to resume at).
+// Jumps and program control: GOSUB, GOTO, RETURN, ON ... GOTO/GOSUB, ON
+// ERROR GOTO, END, STOP, RUN inside a program, NEW and SYSTEM. A jump works
+// by setting current_line_idx (and, for RETURN, the statement to resume at).
 #include <chrono>
 
 #include "basic/errors.h"
@@ -28,157 +28,177 @@ bool VontraInterpreter::_wait_unless_stopped(Event& event) {
     return true;
 }
 
-bool VontraInterpreter::_handle_jump_command(TokenSpan tokens, const std::vector<long long>& sorted_line_numbers,
-                                             long long cmd_index) {
-    if (tokens.empty()) return false;
-    const KeywordKey word = word_of(tokens.front());
-    const TokenSpan args = tokens.subspan(1);
+void VontraInterpreter::_push_gosub_return(const StatementSite& site) {
+    const auto depth = static_cast<long long>(for_loop_stack.size());
+    if (site.in_then_context && then_context)
+        _push_gosub_record(GosubThenContext{*then_context, depth});
+    else
+        _push_gosub_record(GosubLinePosition{current_line_idx, site.index + 1, depth});
+}
 
-    if (word == "GOTO") {
-        const long long target = to_integer(_eval_expr_from_tokens(args));
-        const auto index = _line_index_in(sorted_line_numbers, target);
-        if (!index) throw ValueError(_f("Line %s does not exist.", target));
-        _jump_to_line_index(*index);
+bool VontraInterpreter::_statement_gosub(TokenSpan statement, const StatementSite& site) {
+    // Inside a THEN part an empty target is line 0, which no program has.
+    if (!site.in_then_context && statement.size() < 2) throw ValueError(_("GOSUB missing target line number."));
+    const long long target = to_integer(_eval_expr_from_tokens(statement.subspan(1)));
+    const auto index = _line_index_in(site.sorted_line_numbers, target);
+    if (!index) throw ValueError(_f("Line %s for GOSUB does not exist.", target));
+    _push_gosub_return(site);
+    // The subroutine runs outside the THEN part; RETURN comes back into it.
+    then_context.reset();
+    current_line_idx = *index;
+    return true;
+}
+
+bool VontraInterpreter::_statement_goto(TokenSpan statement, const StatementSite& site) {
+    const long long target = to_integer(_eval_expr_from_tokens(statement.subspan(1)));
+    const auto index = _line_index_in(site.sorted_line_numbers, target);
+    if (!index) throw ValueError(_f("Line %s does not exist.", target));
+    _jump_to_line_index(*index);
+    return true;
+}
+
+bool VontraInterpreter::_statement_return(TokenSpan, const StatementSite& site) {
+    if (return_stack.empty()) throw ValueError(_("RETURN without GOSUB."));
+    GosubRecord record = std::move(return_stack.back());
+    return_stack.pop_back();
+    // Loops the subroutine opened and left without NEXT end with it.
+    auto trim_for_records = [this](long long depth) {
+        while (static_cast<long long>(for_loop_stack.size()) > depth) for_loop_stack.pop_back();
+    };
+    if (auto* saved = std::get_if<GosubThenContext>(&record)) {
+        trim_for_records(saved->for_stack_depth);
+        then_context = std::move(saved->context);
+        const auto& line = then_context->original_line_obj;
+        const auto index =
+            line && line->line_number ? _line_index_in(site.sorted_line_numbers, *line->line_number) : std::nullopt;
+        // The line that held the context may be gone (a rebuilt program):
+        // then the run goes on from where the subroutine was.
+        if (index) current_line_idx = *index;
         return true;
     }
+    const auto& position = std::get<GosubLinePosition>(record);
+    then_context.reset();
+    trim_for_records(position.for_stack_depth);
+    current_line_idx = position.prev_line_idx;
+    resume_from_cmd_index = position.next_cmd_idx;
+    return true;
+}
 
-    if (word == "RETURN") {
-        if (return_stack.empty()) throw ValueError(_("RETURN without GOSUB."));
-        GosubRecord record = std::move(return_stack.back());
-        return_stack.pop_back();
-        // Loops the subroutine opened and left without NEXT end with it.
-        auto trim_for_records = [this](long long depth) {
-            while (static_cast<long long>(for_loop_stack.size()) > depth) for_loop_stack.pop_back();
-        };
-        if (auto* saved = std::get_if<GosubThenContext>(&record)) {
-            trim_for_records(saved->for_stack_depth);
-            then_context = std::move(saved->context);
-            const auto& line = then_context->original_line_obj;
-            const auto index = line && line->line_number ? _line_index_in(sorted_line_numbers, *line->line_number)
-                                                         : std::nullopt;
-            // The line that held the context may be gone (a rebuilt program):
-            // then the run goes on from where the subroutine was.
-            if (index) current_line_idx = *index;
-            return true;
-        }
-        const auto& position = std::get<GosubLinePosition>(record);
-        then_context.reset();
-        trim_for_records(position.for_stack_depth);
-        current_line_idx = position.prev_line_idx;
-        resume_from_cmd_index = position.next_cmd_idx;
-        return true;
+bool VontraInterpreter::_statement_on(TokenSpan tokens, const StatementSite& site) {
+    const std::vector<long long>& sorted_line_numbers = site.sorted_line_numbers;
+    if (tokens.size() >= 4 && word_of(tokens[1]) == "ERROR" && word_of(tokens[2]) == "GOTO") {
+        const long long target = to_integer(_eval_expr_from_tokens(tokens.subspan(3)));
+        if (!_line_index_in(sorted_line_numbers, target)) throw ValueError(_f("Line %s does not exist.", target));
+        on_error_goto_line = target;
+        return false;
     }
+    size_t keyword = 1;
+    while (keyword < tokens.size() && word_of(tokens[keyword]) != "GOTO" && word_of(tokens[keyword]) != "GOSUB")
+        ++keyword;
+    if (keyword >= tokens.size()) throw ValueError(_("Invalid ON syntax: missing GOTO or GOSUB."));
+    const bool gosub = word_of(tokens[keyword]) == "GOSUB";
+    const long long selector = to_integer(_eval_expr_from_tokens(tokens.subspan(1, keyword - 1)));
+    // The targets are the numbers written after the keyword, in order.
+    const Token* target = nullptr;
+    long long count = 0;
+    for (size_t i = keyword + 1; i < tokens.size(); ++i)
+        if (is_number(tokens[i]) && ++count == selector) target = &tokens[i];
+    if (!target) return false;
+    std::optional<long long> index;
+    if (const auto* integer = std::get_if<long long>(target)) {
+        index = _line_index_in(sorted_line_numbers, *integer);
+    } else {
+        // A real target matches only a line number equal to it.
+        const double real = std::get<double>(*target);
+        if (real == static_cast<double>(static_cast<long long>(real)))
+            index = _line_index_in(sorted_line_numbers, static_cast<long long>(real));
+    }
+    if (!index)
+        throw ValueError(lang::format_message(
+            _("Line %(target_line_num)s for ON/%(jump_mode)s does not exist."),
+            lang::NamedArgs{{"target_line_num", token_text(*target)}, {"jump_mode", gosub ? "GOSUB" : "GOTO"}}));
+    if (gosub) _push_gosub_return(site);
+    _jump_to_line_index(*index);
+    return true;
+}
 
-    if (word == "ON") {
-        if (tokens.size() >= 4 && word_of(tokens[1]) == "ERROR" && word_of(tokens[2]) == "GOTO") {
-            const long long target = to_integer(_eval_expr_from_tokens(tokens.subspan(3)));
-            if (!_line_index_in(sorted_line_numbers, target)) throw ValueError(_f("Line %s does not exist.", target));
-            on_error_goto_line = target;
+bool VontraInterpreter::_statement_end(TokenSpan, const StatementSite& site) {
+    termination_reason = TerminationReason::ENDED;
+    is_running = false;
+    current_line_idx = static_cast<long long>(site.sorted_line_numbers.size());
+    then_context.reset();
+    then_context_stack.clear();
+    cont_is_possible = false;
+    return true;
+}
+
+bool VontraInterpreter::_statement_stop(TokenSpan, const StatementSite& site) {
+    // CONT goes on with the statement after the STOP: in its line, or inside
+    // the THEN context, which is kept for it.
+    std::optional<ThenContext> context;
+    std::vector<ThenContext> outer;
+    if (site.in_then_context) {
+        context = then_context;
+        outer = then_context_stack;
+    }
+    stop();
+    // This is the interpreter's own thread: carry the request out now, so
+    // that the position recorded next stays for CONT.
+    _honour_stop_request();
+    cont_is_possible = true;
+    if (site.in_then_context) {
+        then_context = std::move(context);
+        then_context_stack = std::move(outer);
+    } else {
+        resume_from_cmd_index = site.index + 1;
+    }
+    return true;
+}
+
+bool VontraInterpreter::_statement_new(TokenSpan, const StatementSite&) {
+    if (clear_program_callback) clear_program_callback();
+    reset();
+    termination_reason = TerminationReason::NEW;
+    current_line_idx = LINE_INDEX_PAST_END;
+    return true;
+}
+
+bool VontraInterpreter::_statement_run(TokenSpan tokens, const StatementSite& site) {
+    _soft_reset();
+    long long start = 0;
+    if (tokens.size() > 1) {
+        long long line_number = 0;
+        try {
+            line_number = to_integer(tokens[1]);
+        } catch (const BasicError&) {
+            cont_is_possible = false;
+            _output_text(_("Error: Invalid line number for RUN."));
             return false;
         }
-        size_t keyword = 1;
-        while (keyword < tokens.size() && word_of(tokens[keyword]) != "GOTO" && word_of(tokens[keyword]) != "GOSUB")
-            ++keyword;
-        if (keyword >= tokens.size()) throw ValueError(_("Invalid ON syntax: missing GOTO or GOSUB."));
-        const bool gosub = word_of(tokens[keyword]) == "GOSUB";
-        const long long selector = to_integer(_eval_expr_from_tokens(tokens.subspan(1, keyword - 1)));
-        // The targets are the numbers written after the keyword, in order.
-        const Token* target = nullptr;
-        long long count = 0;
-        for (size_t i = keyword + 1; i < tokens.size(); ++i)
-            if (is_number(tokens[i]) && ++count == selector) target = &tokens[i];
-        if (!target) return false;
-        std::optional<long long> index;
-        if (const auto* integer = std::get_if<long long>(target)) {
-            index = _line_index_in(sorted_line_numbers, *integer);
-        } else {
-            // A real target matches only a line number equal to it.
-            const double real = std::get<double>(*target);
-            if (real == static_cast<double>(static_cast<long long>(real)))
-                index = _line_index_in(sorted_line_numbers, static_cast<long long>(real));
+        const auto index = _line_index_in(site.sorted_line_numbers, line_number);
+        if (!index) {
+            cont_is_possible = false;
+            _output_text(_f("ERROR: Line %s does not exist.", line_number));
+            return false;
         }
-        if (!index)
-            throw ValueError(lang::format_message(
-                _("Line %(target_line_num)s for ON/%(jump_mode)s does not exist."),
-                lang::NamedArgs{{"target_line_num", token_text(*target)}, {"jump_mode", gosub ? "GOSUB" : "GOTO"}}));
-        if (gosub) {
-            const auto depth = static_cast<long long>(for_loop_stack.size());
-            if (cmd_index >= 0 || !then_context)
-                _push_gosub_record(GosubLinePosition{current_line_idx, cmd_index + 1, depth});
-            else
-                _push_gosub_record(GosubThenContext{*then_context, depth});
-        }
-        _jump_to_line_index(*index);
-        return true;
+        start = *index;
     }
+    current_line_idx = start;
+    return true;
+}
 
-    if (word == "END") {
-        termination_reason = TerminationReason::ENDED;
-        is_running = false;
-        current_line_idx = static_cast<long long>(sorted_line_numbers.size());
-        then_context.reset();
-        then_context_stack.clear();
-        cont_is_possible = false;
-        return true;
+bool VontraInterpreter::_statement_system(TokenSpan, const StatementSite&) {
+    if (tts_queue) {
+        auto done = make_event();
+        // The farewell is the machine's own word and is not translated.
+        tts_queue->put(msg::SPEAK_BLOCKING{"Ahoj", pitch_period, done});
+        _wait_unless_stopped(*done);
     }
-
-    if (word == "STOP") {
-        stop();
-        // This is the interpreter's own thread: carry the request out now,
-        // so that the position the dispatcher records next stays for CONT.
-        _honour_stop_request();
-        cont_is_possible = true;
-        return true;
-    }
-
-    if (word == "NEW") {
-        if (clear_program_callback) clear_program_callback();
-        reset();
-        termination_reason = TerminationReason::NEW;
-        current_line_idx = LINE_INDEX_PAST_END;
-        return true;
-    }
-
-    if (word == "RUN") {
-        _soft_reset();
-        long long start = 0;
-        if (tokens.size() > 1) {
-            long long line_number = 0;
-            try {
-                line_number = to_integer(tokens[1]);
-            } catch (const BasicError&) {
-                cont_is_possible = false;
-                _output_text(_("Error: Invalid line number for RUN."));
-                return false;
-            }
-            const auto index = _line_index_in(sorted_line_numbers, line_number);
-            if (!index) {
-                cont_is_possible = false;
-                _output_text(_f("ERROR: Line %s does not exist.", line_number));
-                return false;
-            }
-            start = *index;
-        }
-        current_line_idx = start;
-        return true;
-    }
-
-    if (word == "SYSTEM") {
-        if (tts_queue) {
-            auto done = make_event();
-            // The farewell is the machine's own word and is not translated.
-            tts_queue->put(msg::SPEAK_BLOCKING{"Ahoj", pitch_period, done});
-            _wait_unless_stopped(*done);
-        }
-        termination_reason = TerminationReason::ENDED;
-        _is_running = false;
-        current_line_idx = LINE_INDEX_PAST_END;
-        if (quit_app_callback) quit_app_callback();
-        return true;
-    }
-
-    if (word == "NEXT") return _handle_next(args);
-    return false;
+    termination_reason = TerminationReason::ENDED;
+    _is_running = false;
+    current_line_idx = LINE_INDEX_PAST_END;
+    if (quit_app_callback) quit_app_callback();
+    return true;
 }
 
 }  // namespace vontra

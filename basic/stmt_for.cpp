@@ -108,7 +108,18 @@ void VontraInterpreter::_handle_for_loop(TokenSpan tokens, const VontraBasicLine
     for_loop_stack.push_back(std::move(record));
 }
 
-bool VontraInterpreter::_handle_next(TokenSpan args) {
+bool VontraInterpreter::_statement_for(TokenSpan statement, const StatementSite& site) {
+    _handle_for_loop(statement, *site.line->line, site.index, site.in_then_context);
+    return false;
+}
+
+bool VontraInterpreter::_statement_def(TokenSpan statement, const StatementSite&) {
+    _handle_def_fn(statement.subspan(1));
+    return false;
+}
+
+bool VontraInterpreter::_statement_next(TokenSpan statement, const StatementSite&) {
+    const TokenSpan args = statement.subspan(1);
     if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
     // The names between commas; a bare NEXT names the innermost loop.
     size_t piece_start = 0;

@@ -10,19 +10,14 @@
 
 namespace vontra {
 
-namespace {
-
-// The statements of a chosen part, split once per prepared line.
-std::shared_ptr<const PreparedLine::Statements> chosen_statements(const PreparedLine& line, TokenSpan chosen) {
+std::shared_ptr<const PreparedLine::Statements> VontraInterpreter::_chosen_statements(const PreparedLine& line,
+                                                                                      TokenSpan chosen) {
     for (const PreparedLine::ChosenPart& part : line.chosen_parts)
         if (part.first == chosen.data() && part.size == chosen.size()) return part.statements;
-    auto statements = std::make_shared<const PreparedLine::Statements>(
-        VontraInterpreter::_split_line_into_commands(chosen));
+    auto statements = std::make_shared<const PreparedLine::Statements>(_prepare_statements(chosen, false));
     line.chosen_parts.push_back({chosen.data(), chosen.size(), statements});
     return statements;
 }
-
-}  // namespace
 
 std::optional<size_t> VontraInterpreter::_find_own_else_index(TokenSpan tokens) {
     int depth = 0;
@@ -71,7 +66,7 @@ bool VontraInterpreter::_execute_if_statement(TokenSpan if_tokens, const std::sh
         return true;
     }
 
-    auto statements = chosen_statements(*line, chosen);
+    auto statements = _chosen_statements(*line, chosen);
     if (statements->empty()) return false;
     if (then_context) then_context_stack.push_back(std::move(*then_context));
     then_context = ThenContext{std::move(statements), 0, line->line, line};
@@ -96,50 +91,16 @@ bool VontraInterpreter::_execute_next_then_command(const std::vector<long long>&
     const long long index = then_context->current_cmd_idx;
     then_context = ThenContext{commands, index + 1, then_context->original_line_obj, line};
 
-    const TokenList& statement = (*commands)[static_cast<size_t>(index)];
-    const TokenSpan args = statement.empty() ? TokenSpan() : TokenSpan(statement).subspan(1);
-    const KeywordKey word = statement.empty() ? KeywordKey("") : word_of(statement.front());
+    const PreparedStatement& statement = (*commands)[static_cast<size_t>(index)];
+    return (this->*statement.handler)(statement.tokens, StatementSite{line, sorted_line_numbers, index, true});
+}
 
-    if (word == "IF") return _execute_if_statement(statement, line, sorted_line_numbers, -1) && !then_context;
-    if (word == "FOR") {
-        _handle_for_loop(statement, *line->line, index, true);
-        return false;
-    }
-    if (word == "GOSUB") {
-        const long long target = to_integer(_eval_expr_from_tokens(args));
-        const auto target_index = _line_index_in(sorted_line_numbers, target);
-        if (!target_index) throw ValueError(_f("Line %s for GOSUB does not exist.", target));
-        _push_gosub_record(GosubThenContext{*then_context, static_cast<long long>(for_loop_stack.size())});
-        then_context.reset();
-        current_line_idx = *target_index;
-        return true;
-    }
-    if (word == "STOP") {
-        // CONT goes on after the STOP, inside this context: keep it.
-        auto context = then_context;
-        auto outer = then_context_stack;
-        const bool jumped = _handle_jump_command(statement, sorted_line_numbers, -1);
-        then_context = std::move(context);
-        then_context_stack = std::move(outer);
-        return jumped;
-    }
-    if (word == "GOTO" || word == "RETURN" || word == "END" || word == "ON" || word == "NEXT" || word == "NEW" ||
-        word == "RUN" || word == "SYSTEM")
-        return _handle_jump_command(statement, sorted_line_numbers, -1);
-    if (word == "LET") {
-        _handle_assignment(args);
-        return false;
-    }
-    if (word == "DEF") {
-        _handle_def_fn(args);
-        return false;
-    }
-    if (!COMMAND_KEYWORDS.contains(word.view()) && holds_equals_sign(statement)) {
-        _handle_assignment(statement);
-        return false;
-    }
-    _handle_standard_command(statement, *line->line, -1);
-    return false;
+bool VontraInterpreter::_statement_if(TokenSpan statement, const StatementSite& site) {
+    // A nested IF that opened a context of its own made no jump: the run
+    // goes on with that context.
+    return _execute_if_statement(statement, site.line, site.sorted_line_numbers,
+                                 site.in_then_context ? -1 : site.index) &&
+           !then_context;
 }
 
 }  // namespace vontra
