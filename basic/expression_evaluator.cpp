@@ -1,11 +1,11 @@
 #include "basic/expression_evaluator.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 
 #include "basic/errors.h"
-#include "basic/kamenicky.h"
 #include "basic/random.h"
 #include "basic/statement_words.h"
 #include "basic/token_tables.h"
@@ -162,88 +162,6 @@ bool relation_holds(int cmp, bool unordered, std::string_view op) {
     return cmp >= 0;
 }
 
-std::string hex_digits(long long v, std::size_t min_width) {
-    const bool negative = v < 0;
-    unsigned long long mag = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    char buf[24];
-    std::size_t n = 0;
-    do {
-        buf[n++] = "0123456789ABCDEF"[mag & 0xF];
-        mag >>= 4;
-    } while (mag);
-    while (n < min_width) buf[n++] = '0';
-    std::string out = negative ? "-" : "";
-    while (n) out += buf[--n];
-    return out;
-}
-
-std::string two_digits(int v) {
-    std::string s(2, '0');
-    s[0] = static_cast<char>('0' + (v / 10) % 10);
-    s[1] = static_cast<char>('0' + v % 10);
-    return s;
-}
-
-// The slice rule of LEFT$, RIGHT$ and MID$: code points [from, to), with
-// negative positions counted from the end and both clamped to the text.
-std::string slice(const std::string& text, long long from, long long to) {
-    const long long n = static_cast<long long>(count_code_points(text));
-    auto clamp = [n](long long p) {
-        if (p < 0) p = p < -n ? 0 : p + n;
-        return p > n ? n : p;
-    };
-    from = clamp(from);
-    to = clamp(to);
-    if (from >= to) return {};
-    return std::string(code_point_range(text, static_cast<std::size_t>(from), static_cast<std::size_t>(to)));
-}
-
-// VAL: the number at the start of the text once every blank is removed.
-double val_of(const std::string& text) {
-    std::string s;
-    s.reserve(text.size());
-    for (char c : text)
-        if (c != ' ') s += c;
-    std::size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
-    const std::size_t int_start = i;
-    i = digits_end(s, i);
-    if (i > int_start) {
-        if (i < s.size() && s[i] == '.') i = digits_end(s, i + 1);
-    } else if (i + 1 < s.size() && s[i] == '.' && is_ascii_digit(s[i + 1])) {
-        i = digits_end(s, i + 1);
-    } else {
-        return 0.0;
-    }
-    i = exponent_end(s, i);
-    return read_decimal(std::string_view(s).substr(0, i)).value_or(0.0);
-}
-
-// STR$: integral doubles as exact digits; a blank before numbers that are
-// not below zero.
-std::string str_of(const Value& v) {
-    if (is_text(v)) return text_of(v);
-    std::string digits = to_str(v);
-    if (const auto* d = std::get_if<double>(&v)) {
-        if (*d == 0.0) digits = "0";  // negative zero as well
-        return *d >= 0.0 ? " " + digits : digits;
-    }
-    return std::get<long long>(v) >= 0 ? " " + digits : digits;
-}
-
-double checked_math(std::string_view name, double x, double r) {
-    if (std::isnan(r) && !std::isnan(x)) throw ValueError(_f("Math domain error in %s.", name));
-    return r;
-}
-
-// CHR$ and ASC speak the machine's code page: CHR$(135) is the character of
-// Kamenický byte 135, and ASC gives a character's Kamenický byte. A
-// character the code page lacks gives its Unicode code point.
-char32_t character_of_code(int code) { return kamenicky_char(static_cast<std::uint8_t>(code)); }
-long long code_of_character(char32_t cp) {
-    if (auto byte = kamenicky_byte(cp)) return *byte;
-    return static_cast<long long>(cp);
-}
-
 // Whether a text token can read as a number by the decimal reading rule
 // (digits, a point, a sign, blanks, or the words inf, infinity and nan).
 bool may_spell_a_number(const std::string& s) {
@@ -384,9 +302,8 @@ Value ExpressionEvaluator::parse_factor() {
     if (may_spell_a_number(s))
         if (auto number = read_decimal(s)) return *number;
 
-    const KeywordKey key(s);
-    if (auto cls = keyword_class(s); cls == KeywordClass::CONSTANTS || cls == KeywordClass::FUNCTION)
-        if (auto v = parse_builtin(t, key.view())) return std::move(*v);
+    if (const Builtin* builtin = builtin_named(s))
+        if (auto v = parse_builtin(t, *builtin)) return std::move(*v);
 
     if (s.size() >= 2 && (s[0] | 0x20) == 'f' && (s[1] | 0x20) == 'n')
         if (auto v = parse_user_function_call(s)) return std::move(*v);
@@ -492,35 +409,43 @@ Value ExpressionEvaluator::with_effect(EvaluationState::Effect effect, const Tok
     return result;
 }
 
-std::optional<Value> ExpressionEvaluator::parse_builtin(const Token* site, std::string_view name) {
+std::optional<Value> ExpressionEvaluator::parse_builtin(const Token* site, const Builtin& builtin) {
     using Effect = EvaluationState::Effect;
-    if (name == "PI") return 3.141592653589793;
-    if (name == "EU") return 2.718281828459045;
-    if (name == "TIME$" || name == "DATE$") {
-        const std::tm now = interpreter_.context_local_time();
-        if (name == "TIME$") return two_digits(now.tm_hour) + " " + two_digits(now.tm_min) + " " + two_digits(now.tm_sec);
-        const int year = now.tm_year + 1900;
-        return two_digits(now.tm_mday) + " " + two_digits(now.tm_mon + 1) + " " + two_digits(year / 100) +
-               two_digits(year % 100);
+    const std::string_view name = builtin.name;
+    if (!builtin.function) {
+        // The names read without an argument list; a "(" after one is not
+        // part of it.
+        switch (builtin.rule) {
+            case BuiltinRule::PI: return 3.141592653589793;
+            case BuiltinRule::EU: return 2.718281828459045;
+            case BuiltinRule::TIME: return time_text(interpreter_.context_local_time());
+            case BuiltinRule::DATE: return date_text(interpreter_.context_local_time());
+            case BuiltinRule::POS: return interpreter_.context_print_col();
+            case BuiltinRule::YPOS: return interpreter_.context_print_row();
+            case BuiltinRule::KEY:
+                return with_effect(Effect::KEY, site, [&] { return Value(interpreter_.context_read_key()); });
+            case BuiltinRule::TIC:
+                return with_effect(Effect::TIC, site, [&] { return Value(interpreter_.context_tic()); });
+            case BuiltinRule::TIF:
+                return with_effect(Effect::TIF, site, [&] { return Value(interpreter_.context_tif()); });
+            default: break;
+        }
     }
-    if (name == "KEY$") return with_effect(Effect::KEY, site, [&] { return Value(interpreter_.context_read_key()); });
-    if (name == "POS" || name == "XPOS") return interpreter_.context_print_col();
-    if (name == "YPOS") return interpreter_.context_print_row();
-    if (name == "TIC") return with_effect(Effect::TIC, site, [&] { return Value(interpreter_.context_tic()); });
-    if (name == "TIF") return with_effect(Effect::TIF, site, [&] { return Value(interpreter_.context_tif()); });
 
     if (!lookahead_is("("))
-        throw ValueError(lang::format_message(
-            _("Function %(func)s requires parentheses and arguments (e.g., %(func)s(...))."),
-            lang::NamedArgs{{"func", std::string(name)}}));
+        throw ValueError(
+            lang::format_message(_("Function %(func)s requires parentheses and arguments (e.g., %(func)s(...))."),
+                                 lang::NamedArgs{{"func", std::string(name)}}));
     next_token();
 
     // Functions read at most three arguments; further ones are evaluated
     // and dropped.
     std::array<Value, 3> args;
     std::size_t argc = 0;
+    const bool raw_argument =
+        !builtin.function && (builtin.rule == BuiltinRule::DEC || builtin.rule == BuiltinRule::HEX);
     if (!lookahead_is(")")) {
-        if (name == "DEC" || name == "HEX$") {
+        if (raw_argument) {
             // The raw tokens up to the ")" that closes the list, as one expression.
             const std::size_t start = pos_;
             int depth = 0;
@@ -543,158 +468,42 @@ std::optional<Value> ExpressionEvaluator::parse_builtin(const Token* site, std::
     if (!lookahead_is(")"))
         throw ValueError(_f("Expected ')' at the end of the argument list for function '%s'.", name));
     next_token();
-    if (name == "LGD" || name == "DVM" || name == "TEC" || name == "TEF") return std::nullopt;
 
-    if (name == "RND") {
-        if (argc != 1)
-            throw ValueError(_("Function RND requires exactly 1 argument: RND(x) where x>0, x=0, or x<0."));
-        double v = 0.0;
-        try {
-            v = to_number(args[0]);
-        } catch (const BasicError&) {
-            throw ValueError(_("The argument for function RND must be a number (e.g., RND(1))."));
+    const BuiltinArgs call{name, args.data(), std::min(argc, args.size()), interpreter_};
+    if (builtin.function) return builtin.function(call);
+    switch (builtin.rule) {
+        case BuiltinRule::RND: {
+            if (argc != 1)
+                throw ValueError(_("Function RND requires exactly 1 argument: RND(x) where x>0, x=0, or x<0."));
+            double v = 0.0;
+            try {
+                v = to_number(args[0]);
+            } catch (const BasicError&) {
+                throw ValueError(_("The argument for function RND must be a number (e.g., RND(1))."));
+            }
+            Value result = with_effect(Effect::RND, site, [&] {
+                const std::optional<double>& last = interpreter_.context_last_rnd_value();
+                if (v == 0.0 && last) return Value(*last);
+                if (v < 0.0) random_seed(v);
+                return Value(random_uniform());
+            });
+            interpreter_.context_last_rnd_value() = as_double(result);
+            return result;
         }
-        Value result = with_effect(Effect::RND, site, [&] {
-            const std::optional<double>& last = interpreter_.context_last_rnd_value();
-            if (v == 0.0 && last) return Value(*last);
-            if (v < 0.0) random_seed(v);
-            return Value(random_uniform());
-        });
-        interpreter_.context_last_rnd_value() = as_double(result);
-        return result;
+        case BuiltinRule::INP:
+        case BuiltinRule::INP_HEX: {
+            const long long port = call.integer(0) & 0xFFFF;
+            const Value byte = with_effect(Effect::INP, site,
+                                           [&] { return Value(static_cast<long long>(interpreter_._inp_port(port))); });
+            if (builtin.rule == BuiltinRule::INP) return as_double(byte);
+            return hex_digits(std::get<long long>(byte), 2);
+        }
+        case BuiltinRule::DEC: return hexadecimal_value(call);
+        case BuiltinRule::HEX: return hexadecimal_text(call);
+        default: break;
     }
-    if (name == "INP" || name == "INP$") {
-        if (argc < 1) throw IndexError(_f("Missing argument for function %s.", name));
-        const long long port = to_integer(args[0]) & 0xFFFF;
-        const Value byte = with_effect(Effect::INP, site, [&] { return Value(static_cast<long long>(interpreter_._inp_port(port))); });
-        if (name == "INP") return as_double(byte);
-        return hex_digits(std::get<long long>(byte), 2);
-    }
-    return call_function(name, args.data(), argc);
-}
-
-Value ExpressionEvaluator::call_function(std::string_view name, const Value* args, std::size_t argc) {
-    auto arg = [&](std::size_t i) -> const Value& {
-        if (i >= argc) throw IndexError(_f("Missing argument for function %s.", name));
-        return args[i];
-    };
-    auto num = [&](std::size_t i) { return to_number(arg(i)); };
-    auto integer = [&](std::size_t i) { return to_integer(arg(i)); };
-    auto text = [&](std::size_t i) { return plain_text(arg(i)); };
-    auto math = [&](double (*f)(double)) {
-        const double x = num(0);
-        return Value(checked_math(name, x, f(x)));
-    };
-
-    switch (name.size() > 0 ? name[0] : ' ') {
-        case 'A':
-            if (name == "ABS") return std::fabs(num(0));
-            if (name == "ATN") return math([](double x) { return std::atan(x); });
-            if (name == "ASC") {
-                const std::string s = text(0);
-                if (s.empty()) throw ValueError(_("The argument for ASC cannot be an empty string."));
-                std::size_t p = 0;
-                return static_cast<double>(code_of_character(next_code_point(s, p)));
-            }
-            break;
-        case 'C':
-            if (name == "COS") return math([](double x) { return std::cos(x); });
-            if (name == "CHR$") {
-                const long long code = integer(0);
-                if (code < 0 || code > 255) throw ValueError(_("The argument for CHR$ must be in the range 0-255."));
-                return utf8_of(character_of_code(static_cast<int>(code)));
-            }
-            break;
-        case 'D':
-            if (name == "DEG") return num(0) * (180.0 / 3.141592653589793);
-            if (name == "DEC") {
-                // A whole number reads by its digits (DEC(10) is 16).
-                const std::string s = is_number(arg(0)) ? to_str(arg(0)) : text(0);
-                auto v = read_hexadecimal(s);
-                if (!v) throw ValueError(_f("Invalid hexadecimal number: '%s'.", s));
-                return as_double(*v);
-            }
-            break;
-        case 'E':
-            if (name == "EXP") {
-                const double x = num(0), r = std::exp(x);
-                if (std::isinf(r) && std::isfinite(x)) throw OverflowError(_("Numeric overflow."));
-                return r;
-            }
-            break;
-        case 'H':
-            if (name == "HEX$") return hex_digits(integer(0), 1);
-            break;
-        case 'I':
-            if (name == "INT") {
-                const Value& a = arg(0);
-                if (is_text(a)) throw TypeError(_f("Function %s requires a number.", name));
-                const double x = as_double(a);
-                if (std::isinf(x)) throw OverflowError(_("Cannot convert an infinite number to an integer."));
-                if (std::isnan(x)) throw ValueError(_("Cannot convert NaN to an integer."));
-                return std::floor(x);
-            }
-            break;
-        case 'L':
-            if (name == "LEN") return static_cast<double>(count_code_points(text(0)));
-            if (name == "LEFT$") return slice(text(0), 0, integer(1));
-            if (name == "LOG" || name == "LDE") {
-                const double x = num(0);
-                if (x <= 0.0) throw ValueError(_f("Math domain error in %s.", name));
-                return name == "LOG" ? std::log(x) : std::log10(x);
-            }
-            break;
-        case 'M':
-            if (name == "MID$") {
-                const std::string s = text(0);
-                const long long position = integer(1);
-                const long long length = integer(2);
-                if (position < 1) throw ValueError(_("The start position for MID$ must be greater than 0."));
-                const long long start = position - 1;
-                const long long end = length > 0 && start > std::numeric_limits<long long>::max() - length
-                                          ? std::numeric_limits<long long>::max()
-                                          : start + length;
-                return slice(s, start, end);
-            }
-            break;
-        case 'P':
-            if (name == "PEEK") return static_cast<double>(interpreter_.context_peek(integer(0)));
-            if (name == "PEEK$") return hex_digits(interpreter_.context_peek(integer(0)), 2);
-            break;
-        case 'R':
-            if (name == "RAD") return num(0) * (3.141592653589793 / 180.0);
-            if (name == "RIGHT$") {
-                const std::string s = text(0);
-                const long long n = integer(1);
-                if (n == 0) return std::string();
-                const long long from = n == std::numeric_limits<long long>::min() ? std::numeric_limits<long long>::max() : -n;
-                return slice(s, from, std::numeric_limits<long long>::max());
-            }
-            break;
-        case 'S':
-            if (name == "SGN") {
-                const double x = num(0);
-                return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0);
-            }
-            if (name == "SIN") return math([](double x) { return std::sin(x); });
-            if (name == "SQR") {
-                const double x = num(0);
-                if (x < 0.0) throw ValueError(_("The argument for SQR cannot be negative."));
-                return std::sqrt(x);
-            }
-            if (name == "STR$") return str_of(arg(0));
-            break;
-        case 'T':
-            if (name == "TAN") return math([](double x) { return std::tan(x); });
-            break;
-        case 'V':
-            if (name == "VAL") return val_of(text(0));
-            break;
-        default:
-            break;
-    }
-    // Every member of the function class is handled above.
-    throw ValueError(_f("Unknown function %s.", name));
+    // LGD, DVM, TEC and TEF compute nothing: the name is read as a variable.
+    return std::nullopt;
 }
 
 }  // namespace vontra

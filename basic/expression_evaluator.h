@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "basic/builtin_functions.h"
 #include "basic/interpreter_context.h"
 
 namespace vontra {
@@ -36,11 +37,11 @@ public:
     const Token* current_token = nullptr;
 
 private:
-    // A built-in constant or function named by `name` (upper case); none for
-    // the function names that have no computation (their argument list has
-    // been read; the name is then read as a variable or array).
-    std::optional<Value> parse_builtin(const Token* site, std::string_view name);
-    Value call_function(std::string_view name, const Value* args, std::size_t argc);
+    // The value of a built-in constant or function, by its row or its rule
+    // (builtin_functions.h); none for the function names that compute
+    // nothing (their argument list has been read; the name is then read as
+    // a variable or array).
+    std::optional<Value> parse_builtin(const Token* site, const Builtin& builtin);
     std::optional<Value> parse_user_function_call(const std::string& name);
     Value parse_array_element(const std::string& name);
     Value read_variable(const std::string& name);

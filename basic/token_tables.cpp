@@ -5,14 +5,6 @@
 namespace vontra {
 namespace {
 
-// A word of up to nine ASCII characters packed into 7 bits a character,
-// first character highest, so that keyword lookups compare integers.
-constexpr std::uint64_t pack(std::string_view upper) {
-    std::uint64_t key = 0;
-    for (char c : upper) key = (key << 7) | static_cast<unsigned char>(c);
-    return key;
-}
-
 using Entry = std::pair<std::uint64_t, KeywordClass>;
 
 constexpr std::size_t CLASSIFIED_COUNT = token_tables_detail::COMMAND_CLASS.size() +
@@ -28,7 +20,7 @@ constexpr auto classified_table() {
     std::size_t n = 0;
     for (KeywordClass c : {KeywordClass::COMMAND, KeywordClass::FUNCTION, KeywordClass::OPERATOR,
                            KeywordClass::CONSTANTS, KeywordClass::KEYWORD_FUNCTION})
-        for (std::string_view w : TOKEN_TYPES.of(c)) a[n++] = {pack(w), c};
+        for (std::string_view w : TOKEN_TYPES.of(c)) a[n++] = {pack_keyword(w), c};
     std::sort(a.begin(), a.end(), [](const Entry& x, const Entry& y) { return x.first < y.first; });
     return a;
 }
@@ -58,7 +50,7 @@ std::optional<KeywordClass> keyword_class(std::string_view word) {
     const KeywordKey key(word);
     const std::string_view u = key.view();
     if (u.empty()) return std::nullopt;
-    const std::uint64_t packed = pack(u);
+    const std::uint64_t packed = pack_keyword(u);
     auto it = std::lower_bound(CLASSIFIED.begin(), CLASSIFIED.end(), packed,
                                [](const Entry& e, std::uint64_t k) { return e.first < k; });
     if (it == CLASSIFIED.end() || it->first != packed) return std::nullopt;

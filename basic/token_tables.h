@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -175,6 +176,15 @@ private:
     std::array<char, MAX_LENGTH> buf_{};
     std::size_t size_ = 0;
 };
+
+// A word of up to nine ASCII characters (KeywordKey::MAX_LENGTH) packed into
+// 7 bits a character, first character highest, so that keyword lookups
+// compare integers.
+constexpr std::uint64_t pack_keyword(std::string_view upper) {
+    std::uint64_t key = 0;
+    for (char c : upper) key = (key << 7) | static_cast<unsigned char>(c);
+    return key;
+}
 
 // The class of a keyword written in any letter case; none for a word that is
 // in no class (a name, "ERROR", a number).

@@ -2,12 +2,16 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <pthread.h>
 #include <string>
+#include <string_view>
 
 #include "basic/boolean_evaluator.h"
+#include "basic/builtin_functions.h"
 #include "basic/expression_evaluator.h"
 #include "basic/random.h"
+#include "basic/token_tables.h"
 #include "fake_context.h"
 
 using namespace vontra;
@@ -421,15 +425,56 @@ TEST_F(Evaluator, EntryPoints) {
     EXPECT_EQ(parts("A),B,C"), (V{"A), B, C"}));
 }
 
+// Every function and constant keyword is computed by a row of the function
+// table or by one of the few rules of the evaluator's own; no other word is
+// a built-in.
+TEST(BuiltinFunctions, EveryFunctionKeywordHasARowOrARule) {
+    using K = BuiltinKind;
+    const std::map<std::string_view, BuiltinKind> rules = {
+        {"PI", K::NAME_ONLY},       {"EU", K::NAME_ONLY},       {"TIME$", K::NAME_ONLY},    {"DATE$", K::NAME_ONLY},
+        {"POS", K::NAME_ONLY},      {"XPOS", K::NAME_ONLY},     {"YPOS", K::NAME_ONLY},     {"KEY$", K::JOURNALLED},
+        {"TIC", K::JOURNALLED},     {"TIF", K::JOURNALLED},     {"RND", K::JOURNALLED},     {"INP", K::JOURNALLED},
+        {"INP$", K::JOURNALLED},    {"DEC", K::RAW_TOKENS},     {"HEX$", K::RAW_TOKENS},    {"LGD", K::NO_COMPUTATION},
+        {"DVM", K::NO_COMPUTATION}, {"TEC", K::NO_COMPUTATION}, {"TEF", K::NO_COMPUTATION},
+    };
+    std::map<std::string_view, BuiltinKind> found_rules;
+    for (const KeywordSet* keywords : {&TOKEN_TYPES.FUNCTION, &TOKEN_TYPES.CONSTANTS}) {
+        for (std::string_view name : *keywords) {
+            const Builtin* builtin = find_builtin(name);
+            ASSERT_NE(builtin, nullptr) << name << " has neither a row nor a rule";
+            EXPECT_EQ(builtin->name, name);
+            if (builtin->function)
+                EXPECT_EQ(builtin_kind(*builtin), K::ROW) << name;
+            else
+                found_rules[name] = builtin_kind(*builtin);
+        }
+    }
+    EXPECT_EQ(found_rules, rules);
+    for (std::string_view word : {"FN", "SPC", "TAB", "PRINT", "NOT", "A", "ABSX", ""})
+        EXPECT_EQ(find_builtin(word), nullptr) << word;
+}
+
 TEST(ValueText, PlainTextForm) {
     struct Case {
         Value value;
         const char* text;
     } cases[] = {
-        {5.0, "5.0"}, {0.25, "0.25"}, {1234567.0, "1234567.0"}, {0.0001, "0.0001"}, {1e-05, "1e-05"},
-        {1.5e-07, "1.5e-07"}, {1e16, "1e+16"}, {9999999999999998.0, "9999999999999998.0"}, {0.0, "0.0"},
-        {-0.0, "-0.0"}, {HUGE_VAL, "inf"}, {-HUGE_VAL, "-inf"}, {std::nan(""), "nan"}, {-12LL, "-12"},
-        {S("X"), "X"}, {1.2345678901234568e+17, "1.2345678901234568e+17"},
+        {5.0, "5.0"},
+        {0.25, "0.25"},
+        {1234567.0, "1234567.0"},
+        {0.0001, "0.0001"},
+        {1e-05, "1e-05"},
+        {1.5e-07, "1.5e-07"},
+        {1e16, "1e+16"},
+        {9999999999999998.0, "9999999999999998.0"},
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {HUGE_VAL, "inf"},
+        {-HUGE_VAL, "-inf"},
+        {std::nan(""), "nan"},
+        {-12LL, "-12"},
+        {S("X"), "X"},
+        {1.2345678901234568e+17, "1.2345678901234568e+17"},
     };
     for (const auto& c : cases) EXPECT_EQ(plain_text(c.value), c.text);
     EXPECT_EQ(to_str(5.0), "5");
