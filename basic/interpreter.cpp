@@ -19,67 +19,42 @@ std::optional<std::string> termination_reason_text(TerminationReason reason) {
 
 VontraInterpreter::VontraInterpreter(Callbacks callbacks) : InterpreterCallbacks(std::move(callbacks)) {}
 
+// A reset names in its designated initializers only the fields it keeps;
+// every other field of the group gets its initial value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 void VontraInterpreter::reset() {
-    scalar_vars.clear();
-    array_vars.clear();
     {
         std::lock_guard<std::mutex> lock(program_lines_lock);
-        program_lines.clear();
+        group<ProgramStore>() = {};
     }
     _program_lines_changed();
-    current_line_idx = 0;
-    data_pointer = 0;
-    data_values.clear();
-    return_stack.clear();
-    then_context.reset();
-    then_context_stack.clear();
-    for_loop_stack.clear();
-    user_functions.clear();
-    sound_length = 4;
-    sound_shape = 0;
-    last_jump_from_next = false;
-    resume_from_cmd_index.reset();
-    _is_running = false;
-    output_mode = 0;
-    pending_print_separator.reset();
-    pending_lprint_separator.reset();
-    current_lprint_col = 0;
-    cont_is_possible = false;
-    termination_reason = TerminationReason::NONE;
-    current_print_col = 0;
-    current_print_row = 0;
-    pitch_period = kNeutralPitchPeriod;
+    group<Variables>() = {};
+    group<ControlStacks>() = {};
+    // CURSOR's mark stays for the next PRINT.
+    group<PrintState>() = {.cursor_was_set = cursor_was_set};
+    group<MachineState>() = {};
+    group<RunFlags>() = {};
     // A stop that arrived before this reset belongs to the run it replaces.
     _forget_stop_request();
-    last_rnd_value.reset();
-    port_state.clear();
-    _rtc_latch.reset();
-    _program_ram_valid = false;
-    _program_ram_dirty = false;
-    _program_ram_end_exclusive.reset();
-    on_error_goto_line.reset();
-    _last_extended_string_var_name.reset();
 }
 
 void VontraInterpreter::_soft_reset() {
-    scalar_vars.clear();
-    array_vars.clear();
-    return_stack.clear();
-    then_context_stack.clear();
-    for_loop_stack.clear();
+    // The program and its DATA list stay; READ starts again from the first
+    // constant.
     data_pointer = 0;
-    then_context.reset();
+    group<Variables>() = {.user_functions = std::move(user_functions)};
+    // The positions the line dispatcher consumes next stay.
+    group<ControlStacks>() = {.last_jump_from_next = last_jump_from_next,
+                              .resume_from_cmd_index = resume_from_cmd_index};
+    group<PrintState>() = {.cursor_was_set = cursor_was_set, .output_mode = output_mode.load()};
+    // The sound settings and the ports stay (MachineState), and of the run
+    // flags only CONT's changes.
     cont_is_possible = false;
-    pending_print_separator.reset();
-    pending_lprint_separator.reset();
-    current_lprint_col = 0;
-    current_print_col = 0;
-    current_print_row = 0;
-    pitch_period = kNeutralPitchPeriod;
-    last_rnd_value.reset();
-    on_error_goto_line.reset();
-    _last_extended_string_var_name.reset();
 }
+
+#pragma GCC diagnostic pop
 
 void VontraInterpreter::stop() {
     // external_interrupt comes first: a run that is only starting tests it

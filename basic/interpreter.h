@@ -7,8 +7,13 @@
 // them: a program's run thread, the command-loop thread for a typed command,
 // the GUI thread for the few calls the front end makes there. Only one of
 // these runs interpreter code at a time. Other threads touch it only through
-// the attributes marked "any thread" below (atomic, or guarded), `stop()`
-// and `program_lines_snapshot()`.
+// the attributes marked "any thread" (atomic, or guarded), `stop()` and
+// `program_lines_snapshot()`.
+//
+// Its fields live in groups by lifetime (interpreter_state.h) and keep their
+// names; the public ones are listed under "State" below. Members whose
+// names start with "_" are its own, except the few the front end calls by
+// name; tests reach the others through tests/support/interpreter_internals.h.
 #pragma once
 
 #include <array>
@@ -27,6 +32,7 @@
 #include "basic/bas_format.h"
 #include "basic/interpreter_callbacks.h"
 #include "basic/interpreter_context.h"
+#include "basic/interpreter_state.h"
 #include "basic/local_time.h"
 #include "basic/ports.h"
 #include "basic/program_text.h"
@@ -40,12 +46,22 @@ namespace vontra {
 
 struct StatementRow;  // statement_table.cpp
 
-// Why the last run ended; NONE while running and before the first run.
-enum class TerminationReason { NONE, ENDED, ERROR, INTERRUPTED, NEW };
+namespace testing {
+template <typename Interpreter>
+class InterpreterInternals;  // tests/support/interpreter_internals.h
+}  // namespace testing
+
 // "ended", "error", "interrupted", "new", or none.
 std::optional<std::string> termination_reason_text(TerminationReason reason);
 
-class VontraInterpreter : public InterpreterCallbacks, public InterpreterContext {
+class VontraInterpreter : public InterpreterCallbacks,
+                          public InterpreterContext,
+                          private interpreter_state::ProgramStore,
+                          private interpreter_state::Variables,
+                          private interpreter_state::ControlStacks,
+                          private interpreter_state::PrintState,
+                          private interpreter_state::MachineState,
+                          private interpreter_state::RunFlags {
 public:
     using Callbacks = InterpreterCallbacks;
 
@@ -66,9 +82,6 @@ public:
     // state. Keeps cursor_was_set, thermal_sensor, is_running,
     // programs_folder, the memory, the queues and the callbacks.
     void reset();
-    // RUN inside a program: clears variables and stacks, keeps the program,
-    // DEF FN definitions, DATA list, output mode, sound settings and ports.
-    void _soft_reset();
 
     // Ends a run or a listing, from any thread. It only requests: it sets
     // the flags the run thread reads between steps (external_interrupt,
@@ -76,6 +89,148 @@ public:
     // true) and sets pause_event; the run thread then closes the open THEN
     // context and forgets its resume position in _honour_stop_request.
     void stop();
+
+    // INP: the value of a port. The port is reduced to 0-65535 (-1 is $FFFF).
+    // The power strobe $B8-$BF raises BasicShutdown.
+    int _inp_port(long long port) override;
+
+    // A copy of program_lines, for threads other than the interpreter's.
+    std::map<long long, VontraBasicLine> program_lines_snapshot() const;
+
+    // --- Program store ---
+    // Installs a program (of two lines with one number the later stays;
+    // lines without a number are skipped), gathers its DATA constants and
+    // writes its image from PROGRAM_RAM_BASE. The image writer's errors
+    // propagate, with the new program already in place.
+    void load_program(const std::vector<VontraBasicLine>& lines);
+    // The complete .bas file: a copy of the image while it is valid, else
+    // the lines tokenised afresh.
+    Bytes serialize_program() const;
+    // The ascending line numbers of program_lines. Kept in step with it by
+    // every method that changes program_lines (code that changes it must go
+    // through them); a run takes it at its start.
+    const std::vector<long long>& sorted_line_numbers() const { return _sorted_line_numbers; }
+    // The index of a line number in sorted_line_numbers(), or none.
+    std::optional<long long> _line_index_of(long long line_number) const {
+        return _line_index_in(_sorted_line_numbers, line_number);
+    }
+
+    // The deepest GOSUB nesting; one more fails with a BASIC error.
+    static constexpr size_t MAX_GOSUB_DEPTH = 10000;
+    // The most FOR records at once; one more fails with a BASIC error.
+    static constexpr size_t MAX_FOR_DEPTH = 10000;
+    static constexpr long long TAB_ZONE_WIDTH = 8;
+    // The most blanks one SPC or TAB may ask for.
+    static constexpr long long MAX_SPACING = 65535;
+
+    // --- Runs (run_loop.cpp) ---
+    // A program run on the calling thread, from current_line_idx until the
+    // program ends, fails without ON ERROR or is stopped. Reports the start
+    // (true) and, exactly once, the end (false, reason) through
+    // set_running_state_callback. Never raises. A stop made after the run
+    // was asked for (after reset or the typed CONT, GOTO or GOSUB) but
+    // before this call still ends it, before its first step.
+    void _run_execution_loop();
+    // CONT: clears cont_is_possible and termination_reason and runs the
+    // loop again from current_line_idx (and the saved statement position).
+    void resume_execution();
+    // reset, load_program, current_line_idx 0, then a run on this thread.
+    void run_program(const std::vector<VontraBasicLine>& lines);
+    // The pacing of runs (unpaced for benchmarks).
+    RunPacer run_pacer;
+
+    // --- Direct mode (direct_mode.cpp) ---
+    // A line typed in the interactive mode: a numbered line is stored (a
+    // bare number deletes), anything else runs at once. Errors are shown,
+    // not raised, except BasicShutdown and the image writer's errors of line
+    // entry.
+    void run_command(std::string_view command_str);
+
+    // --- The evaluators' view of the interpreter (InterpreterContext) ---
+    ScalarVars& context_scalar_vars() override { return scalar_vars; }
+    ArrayVars& context_array_vars() override { return array_vars; }
+    const UserFunctions& context_user_functions() override { return user_functions; }
+    std::optional<double>& context_last_rnd_value() override { return last_rnd_value; }
+    // key_callback's key, or "" when the front end gave none.
+    std::string context_read_key() override;
+    long long context_print_col() override { return current_print_col; }
+    long long context_print_row() override { return current_print_row; }
+    // memory_map's byte; a runtime error when there is no memory.
+    int context_peek(long long address) override;
+    double context_tic() override { return thermal_sensor.get_tic(); }
+    double context_tif() override { return thermal_sensor.get_tif(); }
+    // local_clock's date and time.
+    std::tm context_local_time() override;
+
+    // --- State (interpreter_state.h), by group ---
+    // The stored program and the run's place in it.
+    using ProgramStore::program_lines;
+    mutable std::mutex program_lines_lock;
+    using ProgramStore::current_line_idx;
+    using ProgramStore::data_pointer;
+    using ProgramStore::data_values;
+    // Variables and functions.
+    using Variables::array_vars;
+    using Variables::last_rnd_value;
+    using Variables::scalar_vars;
+    using Variables::user_functions;
+    // Control stacks.
+    using ControlStacks::for_loop_stack;
+    using ControlStacks::last_jump_from_next;
+    using ControlStacks::on_error_goto_line;
+    using ControlStacks::resume_from_cmd_index;
+    using ControlStacks::return_stack;
+    using ControlStacks::then_context;
+    using ControlStacks::then_context_stack;
+    // Print state.
+    using PrintState::current_lprint_col;
+    using PrintState::current_print_col;
+    using PrintState::current_print_row;
+    using PrintState::cursor_was_set;
+    using PrintState::output_mode;
+    using PrintState::pending_lprint_separator;
+    using PrintState::pending_print_separator;
+    using PrintState::pitch_period;
+    // Sound and machine.
+    using MachineState::port_state;
+    using MachineState::sound_length;
+    using MachineState::sound_shape;
+    // Run flags (any thread).
+    using RunFlags::cont_is_possible;
+    using RunFlags::external_interrupt;
+    using RunFlags::termination_reason;
+    // The two running flags:
+    // - _is_running is the interpreter's own: true while it runs a program
+    //   or a typed command; the run loop goes on while it is set, and stop()
+    //   clears it. The front end reads it to know whether a run goes on.
+    // - is_running is the front end's: it sets it true just before it
+    //   starts a program run, and END sets it false. The run loop reads it
+    //   only to decide whether a start past the last line is reported.
+    //   Neither reset touches it.
+    using RunFlags::_is_running;
+    std::atomic<bool> is_running{false};
+
+    // --- Kept by both resets ---
+    VontraThermal thermal_sensor;
+    // Where SAVE writes; the working folder when empty (any thread). Set by
+    // the front end.
+    Shared<std::string> programs_folder;
+    // The local clock the ports read (the host's when empty); tests set it.
+    LocalClock local_clock;
+
+private:
+    template <typename Interpreter>
+    friend class testing::InterpreterInternals;
+
+    // A state group of this interpreter, for the resets.
+    template <typename Group>
+    Group& group() {
+        return *this;
+    }
+
+    // RUN inside a program: clears variables and stacks, keeps the program,
+    // DEF FN definitions, DATA list, output mode, sound settings and ports.
+    void _soft_reset();
     // Carries out a pending stop request on the interpreter's own thread: the
     // run loop calls it between steps and when the run ends, direct mode when
     // its command ends. True when there was one.
@@ -83,23 +238,11 @@ public:
     // Drops a stop request without carrying it out: it was made before the
     // run or command now starting was asked for (reset, a typed command).
     void _forget_stop_request();
-
-    // INP: the value of a port. The port is reduced to 0-65535 (-1 is $FFFF).
-    // The power strobe $B8-$BF raises BasicShutdown.
-    int _inp_port(long long port) override;
     // OUT: writes a byte (value reduced to 0-255) to a port. The power strobe
     // $B8-$BF raises BasicShutdown and stores nothing.
     void _out_port(long long port, long long value);
 
-    // A copy of program_lines, for threads other than the interpreter's.
-    std::map<long long, VontraBasicLine> program_lines_snapshot() const;
-
     // --- Program store and program image ---
-    // Installs a program (of two lines with one number the later stays;
-    // lines without a number are skipped), gathers its DATA constants and
-    // writes its image from PROGRAM_RAM_BASE. The image writer's errors
-    // propagate, with the new program already in place.
-    void load_program(const std::vector<VontraBasicLine>& lines);
     // A typed numbered line: stores it (deletes the line when it has no
     // tokens) and rewrites the image. DATA constants are not gathered again.
     // A line numbered above MAX_LINE_NUMBER is refused with a value error.
@@ -124,9 +267,6 @@ public:
     // each line's bytes as raw_line), gathers the DATA constants again and,
     // when asked, tells the editor. True when program_lines was rebuilt.
     bool _refresh_program_lines_from_memory_if_needed(bool update_editor = false);
-    // The complete .bas file: a copy of the image while it is valid, else
-    // the lines tokenised afresh.
-    Bytes serialize_program() const;
 
     // --- DATA statements ---
     // Appends the DATA constants of program_lines, in line order, to data_values.
@@ -152,10 +292,9 @@ public:
     // then_context set. Statement errors pass through.
     bool _execute_single_line_commands(const VontraBasicLine& line_obj,
                                        const std::vector<long long>& sorted_line_numbers);
-    // The named look-ups into the statement table (statement_table.cpp),
-    // for a statement run on its own. `tokens` is the whole statement.
-    // A statement of the standard rows (PRINT, POKE, INPUT and the rest);
-    // any other word is an unknown command.
+    // A statement run on its own (`tokens`, the whole statement), looked up
+    // in the statement table (statement_table.cpp) among the standard rows:
+    // PRINT, POKE, INPUT and the rest. Any other word is an unknown command.
     bool _handle_standard_command(TokenSpan tokens, const VontraBasicLine& line_obj, long long cmd_index);
 
     // The handler the statement table gives a statement (chosen by its
@@ -164,22 +303,15 @@ public:
     static StatementHandler _statement_handler(TokenSpan statement);
     // The row of a statement word (upper case), or null.
     static const StatementRow* _statement_row(std::string_view word);
-    // The ascending line numbers of program_lines. Kept in step with it by
-    // every method that changes program_lines (code that changes it must go
-    // through them); a run takes it at its start.
-    const std::vector<long long>& sorted_line_numbers() const { return _sorted_line_numbers; }
-    // The index of a line number in sorted line numbers, or none.
-    static std::optional<long long> _line_index_in(const std::vector<long long>& sorted_line_numbers,
-                                                   long long line_number);
-    std::optional<long long> _line_index_of(long long line_number) const {
-        return _line_index_in(_sorted_line_numbers, line_number);
-    }
     // A message for the console: message_callback(text), or without it
     // output_callback(text) with a line end.
     void _output_text(const std::string& text);
     // The prepared form of a stored line (split once per program version).
     std::shared_ptr<const PreparedLine> _prepared_line(long long line_number);
     static std::shared_ptr<const PreparedLine> _prepare_line(const VontraBasicLine& line);
+    // The index of a line number in sorted line numbers, or none.
+    static std::optional<long long> _line_index_in(const std::vector<long long>& sorted_line_numbers,
+                                                   long long line_number);
 
     // --- IF/THEN/ELSE and the THEN context (stmt_if.cpp) ---
     // Decides an IF and either jumps to a line or opens a THEN context with
@@ -200,8 +332,6 @@ public:
     // a THEN context (ON ... GOSUB records the one or the other).
     bool _handle_jump_command(TokenSpan tokens, const std::vector<long long>& sorted_line_numbers,
                               long long cmd_index = -1);
-    // The deepest GOSUB nesting; one more fails with a BASIC error.
-    static constexpr size_t MAX_GOSUB_DEPTH = 10000;
     void _push_gosub_record(GosubRecord record);
     // A jump: the run goes on at the line at `line_index`, outside every
     // THEN context.
@@ -212,8 +342,6 @@ public:
 
     // --- FOR loops and DEF FN (stmt_for.cpp) ---
     void _handle_for_loop(TokenSpan tokens, const VontraBasicLine& line_obj, long long cmd_index, bool in_context);
-    // The most FOR records at once; one more fails with a BASIC error.
-    static constexpr size_t MAX_FOR_DEPTH = 10000;
     // `tokens`: the statement without DEF.
     void _handle_def_fn(TokenSpan tokens);
 
@@ -225,9 +353,6 @@ public:
     void _track_string_var_extension(const std::string& var_key, const Value& new_value);
 
     // --- PRINT and LPRINT (stmt_print.cpp) ---
-    static constexpr long long TAB_ZONE_WIDTH = 8;
-    // The most blanks one SPC or TAB may ask for.
-    static constexpr long long MAX_SPACING = 65535;
     // An item of a PRINT list: a separator ("," or ";") or an expression.
     struct PrintPart {
         char separator = 0;  // 0 for a segment
@@ -240,28 +365,8 @@ public:
     // The text PRINT gives a value: numbers with their sign blank.
     static std::string _print_text(const Value& value);
 
-    // --- Runs (run_loop.cpp) ---
-    // A program run on the calling thread, from current_line_idx until the
-    // program ends, fails without ON ERROR or is stopped. Reports the start
-    // (true) and, exactly once, the end (false, reason) through
-    // set_running_state_callback. Never raises. A stop made after the run
-    // was asked for (after reset or the typed CONT, GOTO or GOSUB) but
-    // before this call still ends it, before its first step.
-    void _run_execution_loop();
-    // CONT: clears cont_is_possible and termination_reason and runs the
-    // loop again from current_line_idx (and the saved statement position).
-    void resume_execution();
-    // reset, load_program, current_line_idx 0, then a run on this thread.
-    void run_program(const std::vector<VontraBasicLine>& lines);
-    // The pacing of runs (unpaced for benchmarks).
-    RunPacer run_pacer;
-
     // --- Direct mode (direct_mode.cpp) ---
-    // A line typed in the interactive mode: a numbered line is stored (a
-    // bare number deletes), anything else runs at once. Errors are shown,
-    // not raised, except BasicShutdown and the image writer's errors of line
-    // entry.
-    void run_command(std::string_view command_str);
+    void _run_direct_command(const VontraBasicLine& line);
 
     // --- LIST, LLIST and EDIT (stmt_list.cpp) ---
     // LIST [n]: the lines from n (or the first) through output_callback,
@@ -274,6 +379,12 @@ public:
     // When no line is held: the editor's program through
     // sync_program_from_editor_callback, its errors ignored.
     void _sync_program_from_editor_if_empty();
+    // The numbers of the lines LIST or LLIST shows, ascending: the lines at
+    // or after the start line (the value of the whole argument list as an
+    // integer), or all lines without arguments; the editor's program when
+    // the interpreter holds none, with a POKE-changed image folded back
+    // first. Clears the stop flags when there is something to list.
+    std::vector<long long> _lines_to_list(TokenSpan args, bool for_printer);
 
     // --- RENUM (stmt_renum.cpp) ---
     // RENUM [start] [, step]: new line numbers and the jump targets that
@@ -293,22 +404,6 @@ public:
     void _execute_load_command(TokenSpan args);
     // DIR: the front end's program chooser.
     void _execute_dir_command(TokenSpan args);
-
-    // --- The evaluators' view of the interpreter (InterpreterContext) ---
-    ScalarVars& context_scalar_vars() override { return scalar_vars; }
-    ArrayVars& context_array_vars() override { return array_vars; }
-    const UserFunctions& context_user_functions() override { return user_functions; }
-    std::optional<double>& context_last_rnd_value() override { return last_rnd_value; }
-    // key_callback's key, or "" when the front end gave none.
-    std::string context_read_key() override;
-    long long context_print_col() override { return current_print_col; }
-    long long context_print_row() override { return current_print_row; }
-    // memory_map's byte; a runtime error when there is no memory.
-    int context_peek(long long address) override;
-    double context_tic() override { return thermal_sensor.get_tic(); }
-    double context_tif() override { return thermal_sensor.get_tif(); }
-    // local_clock's date and time.
-    std::tm context_local_time() override;
 
     // --- Machine statements (stmt_machine.cpp) ---
     // Each gets the tokens after its statement word.
@@ -330,6 +425,11 @@ public:
     void _execute_click_command(TokenSpan args);
     void _execute_beep_command(TokenSpan args);
     void _execute_sound_command(TokenSpan args);
+    // Puts a request on the sound queue (when there is one) and waits until
+    // the worker has finished it. The worker sets the event when the sound
+    // has ended; a stop request lets the program go before that.
+    template <typename Request>
+    void _queue_sound_and_wait(Request request);
 
     // --- DATA, READ, RESTORE, INPUT and DIM (stmt_data.cpp) ---
     void _execute_restore_command(TokenSpan args);
@@ -342,72 +442,7 @@ public:
     // Index expressions split at top-level commas, each converted to an integer.
     std::vector<long long> _eval_indices(TokenSpan index_tokens);
 
-    // --- Program and position ---
-    // The stored program by line number. Written only by the interpreter's
-    // thread, under program_lines_lock; other threads read a snapshot.
-    std::map<long long, VontraBasicLine> program_lines;
-    mutable std::mutex program_lines_lock;
-    // Index into the ascending line numbers of the line run next (any thread).
-    std::atomic<long long> current_line_idx{0};
-    bool _program_ram_valid = false;
-    bool _program_ram_dirty = false;
-    std::optional<long long> _program_ram_end_exclusive;
-    // Every DATA constant in line order: a double or a text.
-    std::vector<Value> data_values;
-    long long data_pointer = 0;
-
-    // --- Variables and functions ---
-    ScalarVars scalar_vars;
-    ArrayVars array_vars;
-    UserFunctions user_functions;
-    std::optional<double> last_rnd_value;
-    std::optional<std::string> _last_extended_string_var_name;
-
-    // --- Control flow ---
-    std::vector<GosubRecord> return_stack;
-    std::vector<ForRecord> for_loop_stack;
-    std::optional<ThenContext> then_context;
-    std::vector<ThenContext> then_context_stack;
-    bool last_jump_from_next = false;
-    std::optional<long long> resume_from_cmd_index;
-    std::optional<long long> on_error_goto_line;
-
-    // --- Run state (any thread) ---
-    // True while a program run or a direct-mode command is in progress.
-    std::atomic<bool> _is_running{false};
-    std::atomic<bool> cont_is_possible{false};
-    std::atomic<TerminationReason> termination_reason{TerminationReason::NONE};
-    std::atomic<bool> external_interrupt{false};
-
-    // --- Output ---
-    long long current_print_col = 0;
-    long long current_print_row = 0;
-    bool cursor_was_set = false;
-    std::optional<char> pending_print_separator;  // ',' or ';'
-    std::optional<char> pending_lprint_separator;
-    long long current_lprint_col = 0;
-    std::atomic<int> output_mode{0};     // any thread; 1 shows without speaking
-    std::atomic<int> pitch_period{kNeutralPitchPeriod};   // any thread; 0-255, 56 neutral
-
-    // --- Sound and machine ---
-    long long sound_length = 4;
-    long long sound_shape = 0;
-    // The last byte OUT wrote to each port.
-    std::unordered_map<int, int> port_state;
-    // The clock registers $90-$97 as they were at the last read of $90.
-    std::optional<ports::RtcRegisters> _rtc_latch;
-    VontraThermal thermal_sensor;
-
-    // --- Set by the front end ---
-    // Where SAVE writes; the working folder when empty (any thread).
-    Shared<std::string> programs_folder;
-    // Set true just before the front end starts a run; END sets it false.
-    std::atomic<bool> is_running{false};
-
-    // The local clock the ports read (the host's when empty); tests set it.
-    LocalClock local_clock;
-
-private:
+    // --- Helpers of the program store, runs and PRINT ---
     void _replace_program_lines(std::map<long long, VontraBasicLine> lines);
     void _collect_data_again();
     // After every change of program_lines: new line numbers, new version.
@@ -418,7 +453,6 @@ private:
     bool _run_step(const std::vector<long long>& lines);
     void _handle_run_error(const std::exception& error, bool then_step, const std::vector<long long>& lines);
     void _report_run_end();
-    void _run_direct_command(const VontraBasicLine& line);
     // The text of one PRINT or LPRINT statement; advances `column` and sets
     // `ending` to the separator that ended it (none: the line ends).
     std::string _format_print_line(TokenSpan args, long long& column, const std::optional<char>& pending,
@@ -459,7 +493,7 @@ private:
     static PreparedLine::Statements _prepare_statements(TokenSpan tokens, bool drop_blanks);
     // The statements of a THEN/ELSE part that `line` holds, prepared once.
     static std::shared_ptr<const PreparedLine::Statements> _chosen_statements(const PreparedLine& line,
-                                                                               TokenSpan chosen);
+                                                                              TokenSpan chosen);
 
     std::vector<long long> _sorted_line_numbers;
     std::uint64_t _program_version = 0;

@@ -13,43 +13,34 @@
 
 namespace vontra {
 
-namespace {
-
-// The numbers of the lines LIST or LLIST shows, ascending: the lines at
-// or after the start line (the value of the whole argument list as an
-// integer), or all lines without arguments; the editor's program when the
-// interpreter holds none, with a POKE-changed image folded back first.
-// Clears the stop flags when there is something to list.
-std::vector<long long> lines_to_list(VontraInterpreter& interpreter, TokenSpan args, bool for_printer) {
+std::vector<long long> VontraInterpreter::_lines_to_list(TokenSpan args, bool for_printer) {
     std::optional<long long> start;
     if (!args.empty()) {
         const auto invalid = [for_printer] {
             return ValueError(for_printer ? _("LLIST: invalid parameter.") : _("LIST: invalid parameter."));
         };
         try {
-            start = to_integer(interpreter._eval_expr_from_tokens(args));
+            start = to_integer(_eval_expr_from_tokens(args));
         } catch (const ValueError&) {
             throw invalid();
         } catch (const TypeError&) {
             throw invalid();
         }
     }
-    interpreter._sync_program_from_editor_if_empty();
-    if (interpreter.program_lines.empty()) return {};
-    interpreter._refresh_program_lines_from_memory_if_needed(false);
+    _sync_program_from_editor_if_empty();
+    if (program_lines.empty()) return {};
+    _refresh_program_lines_from_memory_if_needed(false);
 
-    const auto& lines = interpreter.program_lines;
+    const auto& lines = program_lines;
     std::vector<long long> numbers;
     for (auto it = start ? lines.lower_bound(*start) : lines.begin(); it != lines.end(); ++it)
         numbers.push_back(it->first);
     if (!numbers.empty()) {
-        interpreter.external_interrupt = false;
-        interpreter.termination_reason = TerminationReason::NONE;
+        external_interrupt = false;
+        termination_reason = TerminationReason::NONE;
     }
     return numbers;
 }
-
-}  // namespace
 
 void VontraInterpreter::_sync_program_from_editor_if_empty() {
     if (!program_lines.empty() || !sync_program_from_editor_callback) return;
@@ -62,7 +53,7 @@ void VontraInterpreter::_sync_program_from_editor_if_empty() {
 }
 
 void VontraInterpreter::_execute_list_command(TokenSpan args) {
-    const std::vector<long long> numbers = lines_to_list(*this, args, false);
+    const std::vector<long long> numbers = _lines_to_list(args, false);
     if (numbers.empty()) {
         // An empty listing is one empty line, so that the user hears it ended.
         if (output_callback) output_callback("", true, pitch_period, std::nullopt, std::nullopt);
@@ -78,7 +69,7 @@ void VontraInterpreter::_execute_list_command(TokenSpan args) {
 }
 
 void VontraInterpreter::_execute_llist_command(TokenSpan args) {
-    for (long long number : lines_to_list(*this, args, true)) {
+    for (long long number : _lines_to_list(args, true)) {
         if (external_interrupt) break;
         const auto line = program_lines.find(number);
         if (line == program_lines.end()) continue;

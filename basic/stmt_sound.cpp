@@ -40,26 +40,23 @@ int clamp_to_int(long long n) {
         std::clamp<long long>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// Puts a request on the sound queue (when there is one) and waits until the
-// worker has finished it. The worker sets the event when the sound has
-// ended; a stop request lets the program go before that.
+}  // namespace
+
 template <typename Request>
-void queue_sound_and_wait(VontraInterpreter& interpreter, Request request) {
-    if (!interpreter.sound_queue) return;
+void VontraInterpreter::_queue_sound_and_wait(Request request) {
+    if (!sound_queue) return;
     EventPtr done = make_event();
     request.event = done;
-    interpreter.sound_queue->put(std::move(request));
-    interpreter._wait_unless_stopped(*done);
+    sound_queue->put(std::move(request));
+    _wait_unless_stopped(*done);
 }
-
-}  // namespace
 
 void VontraInterpreter::_execute_click_command(TokenSpan args) {
     try {
         if (args.empty()) throw ValueError(_("CLICK command requires a sound number."));
         const long long number = to_integer(_eval_expr_from_tokens(args));
         if (number < 0 || number > 19) throw ValueError(_("CLICK sound number must be between 0 and 19."));
-        queue_sound_and_wait(*this, msg::CLICK{static_cast<int>(number), pitch_period.load(), nullptr});
+        _queue_sound_and_wait(msg::CLICK{static_cast<int>(number), pitch_period.load(), nullptr});
     } catch (const ValueError& error) {
         _output_text(_f("Invalid parameters in CLICK: %s", error.what()));
     }
@@ -70,7 +67,7 @@ void VontraInterpreter::_execute_beep_command(TokenSpan args) {
         _output_text(_("Syntax error: BEEP takes no arguments."));
         return;
     }
-    queue_sound_and_wait(*this, msg::BEEP{nullptr});
+    _queue_sound_and_wait(msg::BEEP{nullptr});
 }
 
 void VontraInterpreter::_execute_sound_command(TokenSpan args) {
@@ -88,7 +85,7 @@ void VontraInterpreter::_execute_sound_command(TokenSpan args) {
         request.params.frequencies = std::move(frequencies);
         request.params.length_ms = static_cast<double>(sound_length);
         request.params.shape = clamp_to_int(sound_shape);
-        queue_sound_and_wait(*this, std::move(request));
+        _queue_sound_and_wait(std::move(request));
     } catch (const ValueError& error) {
         _output_text(_f("Invalid parameters in SOUND: %s", error.what()));
     } catch (const IndexError& error) {

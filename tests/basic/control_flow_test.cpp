@@ -6,8 +6,10 @@
 
 #include "basic/interpreter.h"
 #include "tests/basic/program_runner.h"
+#include "tests/support/interpreter_internals.h"
 
 using vontra::testing::expect_consoles;
+using vontra::testing::internals;
 using vontra::testing::ProgramRunner;
 
 namespace {
@@ -123,9 +125,9 @@ TEST(ControlFlow, AssignmentToVariablesAndElements) {
 TEST(ControlFlow, AssignmentNotesTheStringVariableItLengthened) {
     ProgramRunner runner;
     runner.run("10 A$=\"AB\":A$=\"ABC\":A$=\"X\"");
-    EXPECT_EQ(runner.interpreter->_last_extended_string_var_name, "A$");
+    EXPECT_EQ(internals(*runner.interpreter).last_extended_string_var_name(), "A$");
     runner.run("10 A$=\"AB\":A$=\"ABC\":B$=\"WXYZ\":A$=\"Q\"");
-    EXPECT_EQ(runner.interpreter->_last_extended_string_var_name, "B$");
+    EXPECT_EQ(internals(*runner.interpreter).last_extended_string_var_name(), "B$");
 }
 
 TEST(ControlFlow, NewAndSystemEndTheRun) {

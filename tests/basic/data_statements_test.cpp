@@ -9,9 +9,12 @@
 #include "basic/memory_map.h"
 #include "basic/program_text.h"
 #include "tests/basic/bytes_hex.h"
+#include "tests/support/interpreter_internals.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vontra;
+using vontra::testing::internals;
+using vontra::testing::Internals;
 
 namespace {
 
@@ -74,23 +77,23 @@ TEST(DataStatements, GatheredAnewWheneverTheProgramIsReplaced) {
     EXPECT_EQ(interp.data_pointer, 0);
 
     // A typed line does not gather again; RUN inside the program keeps the list.
-    interp._enter_program_line(text_to_lines("20 DATA 4")[0]);
+    internals(interp).enter_program_line(text_to_lines("20 DATA 4")[0]);
     EXPECT_EQ(interp.data_values, std::vector<Value>{3.0});
     interp.data_pointer = 1;
-    interp._soft_reset();
+    internals(interp).soft_reset();
     EXPECT_EQ(interp.data_values, std::vector<Value>{3.0});
     EXPECT_EQ(interp.data_pointer, 0);
 
     // A POKE into the image gathers from the rebuilt lines: the 3 becomes 9.
     cb.memory_map->poke(263, 0x39);
-    interp._program_ram_dirty = true;
-    ASSERT_TRUE(interp._refresh_program_lines_from_memory_if_needed());
+    internals(interp).program_ram_dirty() = true;
+    ASSERT_TRUE(internals(interp).refresh_program_lines_from_memory_if_needed());
     EXPECT_EQ(interp.data_values, (std::vector<Value>{9.0, 4.0}));
 }
 
 TEST(DataStatements, SplitByColon) {
     auto split = [](const std::string& text) {
-        return VontraInterpreter::_split_commands_by_colon(text_to_lines(text)[0].tokens);
+        return Internals::split_commands_by_colon(text_to_lines(text)[0].tokens);
     };
     EXPECT_EQ(split("10 A=1:REM A:B").size(), 2u);
     EXPECT_EQ(split("10 REM A:B").size(), 1u);

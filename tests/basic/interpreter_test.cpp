@@ -9,6 +9,7 @@
 
 #include "basic/errors.h"
 #include "basic/memory_map.h"
+#include "tests/support/interpreter_internals.h"
 #include "tests/support/recording_front_end.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,6 +20,7 @@ using vontra::Value;
 using vontra::VontraBasicLine;
 using vontra::VontraInterpreter;
 using vontra::testing::RecordingFrontEnd;
+using vontra::testing::internals;
 
 namespace {
 
@@ -26,16 +28,16 @@ namespace {
 void dirty(VontraInterpreter& in) {
     in.program_lines[10] = VontraBasicLine(10, {std::string("END")});
     in.current_line_idx = 3;
-    in._program_ram_valid = true;
-    in._program_ram_dirty = true;
-    in._program_ram_end_exclusive = 265;
+    internals(in).program_ram_valid() = true;
+    internals(in).program_ram_dirty() = true;
+    internals(in).program_ram_end_exclusive() = 265;
     in.data_values.push_back(1.0);
     in.data_pointer = 1;
     in.scalar_vars["A"] = 1.0;
     in.array_vars.emplace("B", BasicArray({2}));
     in.user_functions["FNA"] = {"X", {std::string("X")}};
     in.last_rnd_value = 0.5;
-    in._last_extended_string_var_name = "A$";
+    internals(in).last_extended_string_var_name() = "A$";
     in.return_stack.push_back(vontra::GosubLinePosition{1, 2, 0});
     in.for_loop_stack.push_back(vontra::ForRecord{});
     in.then_context = vontra::ThenContext{};
@@ -58,7 +60,7 @@ void dirty(VontraInterpreter& in) {
     in.sound_length = 9;
     in.sound_shape = 3;
     in.port_state[16] = 1;
-    in._rtc_latch = vontra::ports::RtcRegisters{};
+    internals(in).rtc_latch() = vontra::ports::RtcRegisters{};
     in.thermal_sensor._current_temp_c = -40.0;
     in.programs_folder = std::string("/progs");
     in.is_running = true;
@@ -76,16 +78,16 @@ const std::vector<Attribute>& attributes() {
     static const std::vector<Attribute> table = {
         {"program_lines", [](const auto& i) { return i.program_lines.empty(); }, true, false},
         {"current_line_idx", [](const auto& i) { return i.current_line_idx == 0; }, true, false},
-        {"_program_ram_valid", [](const auto& i) { return !i._program_ram_valid; }, true, false},
-        {"_program_ram_dirty", [](const auto& i) { return !i._program_ram_dirty; }, true, false},
-        {"_program_ram_end_exclusive", [](const auto& i) { return !i._program_ram_end_exclusive; }, true, false},
+        {"_program_ram_valid", [](const auto& i) { return !internals(i).program_ram_valid(); }, true, false},
+        {"_program_ram_dirty", [](const auto& i) { return !internals(i).program_ram_dirty(); }, true, false},
+        {"_program_ram_end_exclusive", [](const auto& i) { return !internals(i).program_ram_end_exclusive(); }, true, false},
         {"data_values", [](const auto& i) { return i.data_values.empty(); }, true, false},
         {"data_pointer", [](const auto& i) { return i.data_pointer == 0; }, true, true},
         {"scalar_vars", [](const auto& i) { return i.scalar_vars.empty(); }, true, true},
         {"array_vars", [](const auto& i) { return i.array_vars.empty(); }, true, true},
         {"user_functions", [](const auto& i) { return i.user_functions.empty(); }, true, false},
         {"last_rnd_value", [](const auto& i) { return !i.last_rnd_value; }, true, true},
-        {"_last_extended_string_var_name", [](const auto& i) { return !i._last_extended_string_var_name; }, true,
+        {"_last_extended_string_var_name", [](const auto& i) { return !internals(i).last_extended_string_var_name(); }, true,
          true},
         {"return_stack", [](const auto& i) { return i.return_stack.empty(); }, true, true},
         {"for_loop_stack", [](const auto& i) { return i.for_loop_stack.empty(); }, true, true},
@@ -110,7 +112,7 @@ const std::vector<Attribute>& attributes() {
         {"sound_length", [](const auto& i) { return i.sound_length == 4; }, true, false},
         {"sound_shape", [](const auto& i) { return i.sound_shape == 0; }, true, false},
         {"port_state", [](const auto& i) { return i.port_state.empty(); }, true, false},
-        {"_rtc_latch", [](const auto& i) { return !i._rtc_latch; }, true, false},
+        {"_rtc_latch", [](const auto& i) { return !internals(i).rtc_latch(); }, true, false},
         {"thermal_sensor", [](const auto& i) { return i.thermal_sensor._current_temp_c != -40.0; }, false, false},
         {"programs_folder", [](const auto& i) { return i.programs_folder.load().empty(); }, false, false},
         {"is_running", [](const auto& i) { return !i.is_running; }, false, false},
@@ -155,7 +157,7 @@ TEST(Interpreter, ResetAndSoftResetFollowTheirTables) {
         VontraInterpreter in;
         dirty(in);
         if (soft) {
-            in._soft_reset();
+            internals(in).soft_reset();
         } else {
             in.reset();
         }
@@ -174,7 +176,7 @@ TEST(Interpreter, ResetLeavesMemoryQueuesAndCallbacksAlone) {
     front.memory_map->poke(300, 7);
     in.tts_queue->put(vontra::msg::INTERRUPT{});
     in.reset();
-    in._soft_reset();
+    internals(in).soft_reset();
     EXPECT_EQ(front.memory_map->peek(300), 7);
     EXPECT_EQ(in.memory_map, front.memory_map);
     EXPECT_EQ(in.tts_queue->size(), 1u);
@@ -200,17 +202,17 @@ TEST(Interpreter, StopOnlyRequestsAndTheRunThreadClearsItsOwnState) {
     EXPECT_TRUE(in.then_context.has_value()) << "the run thread's state is left to the run thread";
     EXPECT_TRUE(in.resume_from_cmd_index.has_value());
 
-    EXPECT_TRUE(in._honour_stop_request());
+    EXPECT_TRUE(internals(in).honour_stop_request());
     EXPECT_FALSE(in.then_context);
     EXPECT_TRUE(in.then_context_stack.empty());
     EXPECT_FALSE(in.last_jump_from_next);
     EXPECT_FALSE(in.resume_from_cmd_index);
-    EXPECT_FALSE(in._honour_stop_request()) << "a request is carried out once";
+    EXPECT_FALSE(internals(in).honour_stop_request()) << "a request is carried out once";
 
     in.stop();
     in.reset();
     in.then_context = vontra::ThenContext{};
-    EXPECT_FALSE(in._honour_stop_request()) << "reset drops a stop meant for the run it replaces";
+    EXPECT_FALSE(internals(in).honour_stop_request()) << "reset drops a stop meant for the run it replaces";
     EXPECT_TRUE(in.then_context.has_value());
 }
 
@@ -224,19 +226,19 @@ TEST(Interpreter, TerminationReasonTexts) {
 
 TEST(Ports, StoredPortsReduceNumbersAndValues) {
     VontraInterpreter in;
-    in._out_port(0x300, 300);
+    internals(in).out_port(0x300, 300);
     EXPECT_EQ(in._inp_port(0x300), 44);
     EXPECT_EQ(in._inp_port(0x10300), 44);
-    in._out_port(-1, -1);
+    internals(in).out_port(-1, -1);
     EXPECT_EQ(in._inp_port(0xFFFF), 255);
-    in._out_port(65541, 256);
+    internals(in).out_port(65541, 256);
     EXPECT_EQ(in.port_state.at(5), 0);
     EXPECT_EQ(in._inp_port(0x191), 0);
-    in._out_port(0x191, 9);
+    internals(in).out_port(0x191, 9);
     EXPECT_EQ(in._inp_port(0x191), 9);
     // Ports that are stored but never read back.
     for (int port : {0x290, 0xA8, 0xAF, 0x89, 0x8A, 0x8C}) {
-        in._out_port(port, 7);
+        internals(in).out_port(port, 7);
         EXPECT_EQ(in._inp_port(port), 0) << std::hex << port;
         EXPECT_EQ(in.port_state.at(port), 7);
     }
@@ -262,8 +264,8 @@ TEST(Ports, PowerStrobeShutsDownAndStoresNothing) {
     const std::string message = "System shutdown via power strobe port $B8.";
     EXPECT_EQ(shutdown_text([&] { bare._inp_port(0xBF); }), message);
     EXPECT_EQ(shutdown_text([&] { bare._inp_port(0xB8 + 0x10000); }), message);
-    EXPECT_EQ(shutdown_text([&] { bare._out_port(0xB8, 0); }), message);
-    EXPECT_EQ(shutdown_text([&] { bare._out_port(0xBC, 1); }), message);
+    EXPECT_EQ(shutdown_text([&] { internals(bare).out_port(0xB8, 0); }), message);
+    EXPECT_EQ(shutdown_text([&] { internals(bare).out_port(0xBC, 1); }), message);
     EXPECT_TRUE(bare.port_state.empty());
     EXPECT_EQ(bare._inp_port(0xB7), 0);
     EXPECT_EQ(bare._inp_port(0xC0), 0);
@@ -278,7 +280,7 @@ TEST(Ports, ClockRegistersAndTheLatch) {
     EXPECT_EQ(in._inp_port(0x91), 13);
     now.hour = 14;
     EXPECT_EQ(in._inp_port(0x91), 14);
-    EXPECT_FALSE(in._rtc_latch);
+    EXPECT_FALSE(internals(in).rtc_latch());
 
     EXPECT_EQ(in._inp_port(0x90), 12);  // hundredths of that reading
     const int expected[] = {14, 45, 30, 3, 15, 24, 4};
@@ -286,8 +288,8 @@ TEST(Ports, ClockRegistersAndTheLatch) {
     for (int i = 0; i < 7; ++i) EXPECT_EQ(in._inp_port(0x91 + i), expected[i]) << "latched register " << i + 1;
 
     // A byte OUT wrote overrides the clock until the full reset; $90 is never read back.
-    in._out_port(0x93, 30);
-    in._out_port(0x90, 5);
+    internals(in).out_port(0x93, 30);
+    internals(in).out_port(0x90, 5);
     EXPECT_EQ(in._inp_port(0x90), 99);
     EXPECT_EQ(in._inp_port(0x93), 30);
     EXPECT_EQ(in._inp_port(0x92), 0) << "the new latch";

@@ -119,7 +119,7 @@ TEST_F(Listing, StopRequestEndsTheListingBeforeTheNextLine) {
 TEST_F(Listing, ShowsTheImageAsAPokeLeftIt) {
     load("10 PRINT \"HELLO\"");
     memory->poke(264, 'J');  // what POKE 264, 74 does
-    interpreter->_program_ram_dirty = true;
+    internals(*interpreter).program_ram_dirty() = true;
     execute("LIST");
     EXPECT_EQ(front_end.output_texts(), std::vector<std::string>{"10 PRINT \"JELLO\""});
 }

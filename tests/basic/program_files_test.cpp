@@ -170,7 +170,7 @@ TEST_F(ProgramFiles, NamesFromExpressionsVariablesAndSubFolders) {
     // A name of blanks takes as many characters of the string variable that
     // an assignment last made longer.
     interpreter->scalar_vars["B$"] = std::string("ABCDEF");
-    interpreter->_last_extended_string_var_name = "B$";
+    internals(*interpreter).last_extended_string_var_name() = "B$";
     execute("SAVE \"   \"");
 
     EXPECT_EQ(files(), (std::vector<std::string>{"7.0", "ABC.bas", "MY GAME.bas", "back.bas", "games", "games/arcade",

@@ -9,12 +9,14 @@
 #include "basic/memory_map.h"
 #include "basic/program_text.h"
 #include "tests/basic/bytes_hex.h"
+#include "tests/support/interpreter_internals.h"
 #include "tests/support/recording_front_end.h"
 #include "tests/support/temp_dir.h"
 
 using namespace vontra;
 using vontra::test::hex;
 using vontra::test::hex_bytes;
+using vontra::testing::internals;
 
 namespace {
 
@@ -36,9 +38,9 @@ protected:
     // when the cell lies in the image.
     void poke_statement(long long address, int value) {
         memory().poke(address, value);
-        if (interp->_is_program_ram_address(address)) {
-            interp->_program_ram_dirty = true;
-            interp->_refresh_program_lines_from_memory_if_needed(true);
+        if (internals(*interp).is_program_ram_address(address)) {
+            internals(*interp).program_ram_dirty() = true;
+            internals(*interp).refresh_program_lines_from_memory_if_needed(true);
         }
     }
     std::string listing() {
@@ -61,35 +63,35 @@ VontraBasicLine raw(long long number, const std::string& hex_body) {
 TEST_F(ProgramStore, ImageLayoutCellByCell) {
     interp->load_program({VontraBasicLine(10, {std::string("END")})});
     EXPECT_EQ(cells(257, 8), "07 01 0A 00 80 00 00 00");
-    EXPECT_EQ(interp->_program_ram_end_exclusive, 265);
-    EXPECT_TRUE(interp->_program_ram_valid);
-    EXPECT_FALSE(interp->_program_ram_dirty);
+    EXPECT_EQ(internals(*interp).program_ram_end_exclusive(), 265);
+    EXPECT_TRUE(internals(*interp).program_ram_valid());
+    EXPECT_FALSE(internals(*interp).program_ram_dirty());
 
     // Given out of order, laid out by line number, each record where the
     // previous one's next address points.
     load_text("20 PRINT 1\n10 END");
     EXPECT_EQ(cells(257, 7), "07 01 0A 00 80 00 0F");
-    EXPECT_EQ(interp->_peek16(257), 263);
+    EXPECT_EQ(internals(*interp).peek16(257), 263);
     EXPECT_EQ(cells(263, 10), "0F 01 14 00 96 20 31 00 00 00");
-    EXPECT_EQ(interp->_program_ram_end_exclusive, 273);
+    EXPECT_EQ(internals(*interp).program_ram_end_exclusive(), 273);
 }
 
 TEST_F(ProgramStore, ImageAddressRange) {
-    EXPECT_FALSE(interp->_is_program_ram_address(257));
+    EXPECT_FALSE(internals(*interp).is_program_ram_address(257));
     load_text("10 END");
-    EXPECT_TRUE(interp->_is_program_ram_address(257));
-    EXPECT_TRUE(interp->_is_program_ram_address(264));
-    EXPECT_FALSE(interp->_is_program_ram_address(265));
-    EXPECT_FALSE(interp->_is_program_ram_address(256));
+    EXPECT_TRUE(internals(*interp).is_program_ram_address(257));
+    EXPECT_TRUE(internals(*interp).is_program_ram_address(264));
+    EXPECT_FALSE(internals(*interp).is_program_ram_address(265));
+    EXPECT_FALSE(internals(*interp).is_program_ram_address(256));
     interp->reset();
-    EXPECT_FALSE(interp->_is_program_ram_address(257));
+    EXPECT_FALSE(internals(*interp).is_program_ram_address(257));
     EXPECT_EQ(cells(257, 8), "07 01 0A 00 80 00 00 00") << "reset leaves the memory alone";
 }
 
 TEST_F(ProgramStore, SizeLimitAndOverflow) {
     // 65277 record bytes end the image at 65535.
     interp->load_program({VontraBasicLine(1, {}, Bytes(65272, 0x41))});
-    EXPECT_EQ(interp->_program_ram_end_exclusive, 65536);
+    EXPECT_EQ(internals(*interp).program_ram_end_exclusive(), 65536);
     EXPECT_EQ(memory().peek(65535), 0);
     EXPECT_EQ(memory().peek(65533), 0);
     EXPECT_EQ(memory().peek(65532), 0x41);
@@ -103,7 +105,7 @@ TEST_F(ProgramStore, SizeLimitAndOverflow) {
         EXPECT_STREQ(e.what(), "Program is too large to fit into memory map at address 257.");
     }
     EXPECT_EQ(memory().size(), 0u) << "nothing written";
-    EXPECT_FALSE(interp->_program_ram_valid);
+    EXPECT_FALSE(internals(*interp).program_ram_valid());
     EXPECT_EQ(interp->program_lines.size(), 1u) << "the program is installed all the same";
 
     EXPECT_THROW(interp->load_program({VontraBasicLine(65536, {std::string("END")})}), OverflowError);
@@ -124,11 +126,11 @@ TEST_F(ProgramStore, PokeIntoTheImageRebuildsTheProgram) {
     EXPECT_EQ(hex(*interp->program_lines.at(10).raw_line), "96 20 22 4A 45 4C 4C 4F 22");
     EXPECT_EQ(interp->data_pointer, 0);
     EXPECT_EQ(interp->data_values, (std::vector<Value>{1.0, 2.0}));
-    EXPECT_FALSE(interp->_program_ram_dirty);
+    EXPECT_FALSE(internals(*interp).program_ram_dirty());
     EXPECT_EQ(front.calls("update_editor"), 1);
 
     // A POKE outside the image changes nothing of the program.
-    poke_statement(*interp->_program_ram_end_exclusive, 65);
+    poke_statement(*internals(*interp).program_ram_end_exclusive(), 65);
     EXPECT_EQ(front.calls("update_editor"), 1);
 }
 
@@ -137,22 +139,22 @@ TEST_F(ProgramStore, ChainWalkLimits) {
     // Cells 257 and 258 zero: no line; the refresh changes nothing and tries again later.
     memory().poke(257, 0);
     memory().poke(258, 0);
-    interp->_program_ram_dirty = true;
-    EXPECT_TRUE(interp->_read_tokenized_program_from_memory().empty());
-    EXPECT_FALSE(interp->_refresh_program_lines_from_memory_if_needed());
-    EXPECT_TRUE(interp->_program_ram_dirty);
+    internals(*interp).program_ram_dirty() = true;
+    EXPECT_TRUE(internals(*interp).read_tokenized_program_from_memory().empty());
+    EXPECT_FALSE(internals(*interp).refresh_program_lines_from_memory_if_needed());
+    EXPECT_TRUE(internals(*interp).program_ram_dirty());
     EXPECT_EQ(interp->program_lines.size(), 1u);
 
     // A record pointing back at itself: the walk gives up after 50,000 lines.
     memory().poke(257, 1);
     memory().poke(258, 1);
-    EXPECT_TRUE(interp->_read_tokenized_program_from_memory().empty());
-    EXPECT_FALSE(interp->_refresh_program_lines_from_memory_if_needed());
+    EXPECT_TRUE(internals(*interp).read_tokenized_program_from_memory().empty());
+    EXPECT_FALSE(internals(*interp).refresh_program_lines_from_memory_if_needed());
 
     // A next address of 65533 ends the walk after that line.
     memory().poke(257, 0xFD);
     memory().poke(258, 0xFF);
-    const auto walked = interp->_read_tokenized_program_from_memory();
+    const auto walked = internals(*interp).read_tokenized_program_from_memory();
     ASSERT_EQ(walked.size(), 1u);
     EXPECT_EQ(walked[0].line_number, 10);
 }
@@ -162,7 +164,7 @@ TEST_F(ProgramStore, PackedConstantWithAZeroByteSurvivesTheImage) {
     interp->load_program({raw(10, "96 20 0F 05 00"), raw(20, "80")});
     EXPECT_EQ(cells(257, 10), "0B 01 0A 00 96 20 0F 05 00 00");
 
-    const auto walked = interp->_read_tokenized_program_from_memory();
+    const auto walked = internals(*interp).read_tokenized_program_from_memory();
     ASSERT_EQ(walked.size(), 2u);
     EXPECT_EQ(hex(walked[0].body), "96 20 0F 05 00");
 
@@ -176,10 +178,10 @@ TEST_F(ProgramStore, PackedConstantWithAZeroByteSurvivesTheImage) {
 
 TEST_F(ProgramStore, AnEmptiedProgramLeavesNoImageBehind) {
     load_text("10 PRINT \"HELLO\"");
-    interp->_enter_program_line(text_to_lines("10")[0]);
+    internals(*interp).enter_program_line(text_to_lines("10")[0]);
     EXPECT_TRUE(interp->program_lines.empty());
-    EXPECT_FALSE(interp->_program_ram_valid);
-    EXPECT_FALSE(interp->_is_program_ram_address(264));
+    EXPECT_FALSE(internals(*interp).program_ram_valid());
+    EXPECT_FALSE(internals(*interp).is_program_ram_address(264));
     poke_statement(264, 74);
     EXPECT_TRUE(interp->program_lines.empty()) << "the deleted line must not come back";
     EXPECT_EQ(hex(interp->serialize_program()), "C2 00 00");
@@ -188,22 +190,22 @@ TEST_F(ProgramStore, AnEmptiedProgramLeavesNoImageBehind) {
     // The same through load_program with no lines.
     load_text("10 END");
     interp->load_program({});
-    EXPECT_FALSE(interp->_program_ram_valid);
+    EXPECT_FALSE(internals(*interp).program_ram_valid());
     EXPECT_TRUE(interp->data_values.empty());
 }
 
 TEST_F(ProgramStore, ShrinkingKeepsTheOldTailOutOfTheImage) {
     load_text("10 PRINT 1\n20 PRINT 2\n30 PRINT 3");
     load_text("10 PRINT 1");
-    EXPECT_EQ(interp->_program_ram_end_exclusive, 267);
-    EXPECT_FALSE(interp->_is_program_ram_address(271)) << "the old line 20";
+    EXPECT_EQ(internals(*interp).program_ram_end_exclusive(), 267);
+    EXPECT_FALSE(internals(*interp).is_program_ram_address(271)) << "the old line 20";
     poke_statement(271, 0x31);
     EXPECT_EQ(listing(), "10 PRINT 1\n");
 }
 
 TEST_F(ProgramStore, LinesTypedOneByOneKeepTheImageCurrent) {
     for (const char* typed : {"20 END", "10 PRINT 1", "20 STOP", "15 PRINT 2", "15"})
-        interp->_enter_program_line(text_to_lines(typed)[0]);
+        internals(*interp).enter_program_line(text_to_lines(typed)[0]);
     EXPECT_EQ(listing(), "10 PRINT 1\n20 STOP\n");
     EXPECT_EQ(cells(257, 15), "09 01 0A 00 96 20 31 00 0F 01 14 00 90 00 00");
     EXPECT_EQ(cells(271, 2), "00 00");

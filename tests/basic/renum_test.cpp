@@ -116,9 +116,9 @@ TEST_F(Renum, AProgramThatWouldNoLongerFitTheMemoryStaysAsItWas) {
     // four bytes longer, and the image is only a few bytes below its limit.
     const std::string jumps = "1 ON X GOTO 1,1,1,1,1,1,1,1,1,1";
     load(jumps + "\n2 REM");
-    const long long room = 65536 - *interpreter->_program_ram_end_exclusive;
+    const long long room = 65536 - *internals(*interpreter).program_ram_end_exclusive();
     load(jumps + "\n2 REM " + std::string(static_cast<std::size_t>(room - 3), 'x'));
-    ASSERT_GE(*interpreter->_program_ram_end_exclusive, 65536 - 4);
+    ASSERT_GE(*internals(*interpreter).program_ram_end_exclusive(), 65536 - 4);
     const std::string before = listing();
     EXPECT_EQ(value_error_of("RENUM 10000"), "Program is too large to fit into memory map at address 257.");
     EXPECT_EQ(listing(), before);

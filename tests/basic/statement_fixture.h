@@ -13,6 +13,7 @@
 #include "basic/interpreter.h"
 #include "basic/memory_map.h"
 #include "basic/program_text.h"
+#include "tests/support/interpreter_internals.h"
 #include "tests/support/recording_front_end.h"
 
 namespace vontra::testing {
@@ -35,7 +36,7 @@ protected:
     // line would; its errors pass out.
     void execute(std::string_view statement) {
         const VontraBasicLine line = text_to_lines(statement).at(0);
-        interpreter->_handle_standard_command(line.tokens, line, 0);
+        internals(*interpreter).handle_standard_command(line.tokens, line, 0);
     }
     // The message of the value error a statement raises, or "no error".
     std::string value_error_of(std::string_view statement) {

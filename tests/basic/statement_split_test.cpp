@@ -6,11 +6,12 @@
 
 #include "basic/interpreter.h"
 #include "basic/program_text.h"
+#include "tests/support/interpreter_internals.h"
 
 using vontra::Token;
 using vontra::TokenList;
 using vontra::TokenSpan;
-using vontra::VontraInterpreter;
+using vontra::testing::Internals;
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST(StatementSplit, CutsAtColonsOutsideStringsAndComments) {
     for (const Case& c : cases) {
         const auto lines = vontra::text_to_lines(c.line);
         ASSERT_EQ(lines.size(), 1u) << c.line;
-        EXPECT_EQ(show_statements(VontraInterpreter::_split_line_into_commands(lines[0].tokens)), c.statements)
+        EXPECT_EQ(show_statements(Internals::split_line_into_commands(lines[0].tokens)), c.statements)
             << c.line;
     }
 }
@@ -53,7 +54,7 @@ TEST(StatementSplit, KeepsRemAndIfAsDataItemsAndCutsTokensEndingInAColon) {
     // blank tokens, and a name token that ends in ":".
     const TokenList tokens = {std::string("DATA"), 1LL, std::string(","), std::string("IF"), std::string(" "),
                               std::string(","), std::string("REM"), std::string("X:"), std::string("PRINT"), 2LL};
-    EXPECT_EQ(show_statements(VontraInterpreter::_split_line_into_commands(tokens)),
+    EXPECT_EQ(show_statements(Internals::split_line_into_commands(tokens)),
               "DATA 1 , IF , REM X | PRINT 2");
 }
 
@@ -72,7 +73,7 @@ TEST(StatementSplit, SplitsArgumentsAtTopLevelDelimitersDroppingEmptyParts) {
         const TokenList tokens = vontra::text_to_lines(std::string("PRINT ") + c.text)[0].tokens;
         const TokenSpan args = TokenSpan(tokens).subspan(1);
         std::vector<TokenList> parts;
-        for (TokenSpan part : VontraInterpreter::_split_args_by_delimiter(args, c.delimiter))
+        for (TokenSpan part : Internals::split_args_by_delimiter(args, c.delimiter))
             parts.emplace_back(part.begin(), part.end());
         EXPECT_EQ(show_statements(parts), c.parts) << c.text;
     }
