@@ -1,31 +1,11 @@
 #include "console/user_input.h"
 
-#include <deque>
 #include <string>
 
-#include "basic/value.h"
-#include "core/codepoints.h"
+#include "basic/input_answers.h"
 #include "lang/lang.h"
 
 namespace vontra {
-namespace {
-
-std::vector<std::string> split_values(std::string_view line) {
-    std::vector<std::string> values;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = line.find(',', start);
-        const std::string_view piece =
-            line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        values.emplace_back(strip_space(piece));
-        if (comma == std::string_view::npos) return values;
-        start = comma + 1;
-    }
-}
-
-std::string default_value(const InputVarInfo& var) { return var.is_string ? std::string() : std::string("0"); }
-
-}  // namespace
 
 UserInputCollector::UserInputCollector(Dependencies deps, std::chrono::milliseconds poll)
     : deps_(std::move(deps)), poll_(poll) {
@@ -48,8 +28,6 @@ std::vector<std::string> UserInputCollector::_get_user_input(
         varinfolist ? *varinfolist : std::vector<InputVarInfo>{InputVarInfo{"dummy", true}};
 
     std::vector<std::string> collected_values;
-    std::size_t current_var_index = 0;
-    std::deque<std::string> input_buffer;
     std::optional<std::string> prompt_for_this_turn = initial_prompt;
     st.inline_input_active = true;
 
@@ -95,39 +73,14 @@ std::vector<std::string> UserInputCollector::_get_user_input(
         }
         std::optional<std::string> typed = st.input_result.load();
         if (!typed || !running()) return false;
-        const std::string line(strip_space(*typed));
         prompt_for_this_turn = std::nullopt;
-        if (line.empty()) {
-            collected_values.push_back(default_value(variables[current_var_index]));
-            ++current_var_index;
-            return true;
-        }
-        for (std::string& value : split_values(line)) input_buffer.push_back(std::move(value));
+        if (!take_input_answers(*typed, variables, collected_values) && deps_.display_output)
+            deps_.display_output(_("Please re-type") + "\n", pitch());
         return true;
     };
 
-    while (current_var_index < variables.size()) {
-        if (input_buffer.empty()) {
-            if (!turn()) break;
-            continue;
-        }
-        std::string value = std::move(input_buffer.front());
-        input_buffer.pop_front();
-        const InputVarInfo& var = variables[current_var_index];
-        if (value.empty()) {
-            collected_values.push_back(default_value(var));
-        } else if (var.is_string) {
-            collected_values.push_back(std::move(value));
-        } else if (is_numeric_input(value)) {
-            collected_values.push_back(numeric_input_text(value));
-        } else {
-            if (deps_.display_output) deps_.display_output(_("Please re-type") + "\n", pitch());
-            input_buffer.clear();
-            continue;
-        }
-        ++current_var_index;
-        prompt_for_this_turn = std::nullopt;
-    }
+    while (collected_values.size() < variables.size())
+        if (!turn()) break;
     return collected_values;
 }
 

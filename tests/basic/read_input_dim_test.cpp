@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/input_answers.h"
 #include "basic/interpreter.h"
 #include "tests/basic/program_runner.h"
 
@@ -127,6 +128,38 @@ TEST(InputStatement, PromptsAndPartialAnswers) {
             ASSERT_TRUE(runner.interpreter->scalar_vars.count(key)) << c.program << " " << key;
             EXPECT_EQ(scalar(runner, key), value) << c.program << " " << key;
         }
+    }
+}
+
+// The rule every front end applies to a typed line: the variables are
+// written as "$" (string) and "#" (numeric).
+TEST(InputAnswers, ATypedLineAnswersTheWaitingVariablesInOrder) {
+    using Values = std::vector<std::string>;
+    struct Case {
+        const char* variables;
+        Values before;
+        const char* line;
+        Values after;
+        bool accepted;
+    } cases[] = {
+        {"$#", {}, " Ann , 3.5 ", {"Ann", "3.5"}, true},
+        {"##", {}, "  ", {"0"}, true},
+        {"#$", {}, " , ", {"0", ""}, true},
+        {"##", {"5"}, "7", {"5", "7"}, true},
+        {"#", {}, "1, 2, 3", {"1"}, true},
+        {"$", {}, "a,b", {"a"}, true},
+        {"#", {}, " 1_000 ", {"1000"}, true},
+        {"##$", {}, "1, x, 3", {"1"}, false},
+        {"#", {}, "_1", {}, false},
+        {"#", {}, "0x10", {}, false},
+        {"$$", {}, "x, 0x10", {"x", "0x10"}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<vontra::InputVarInfo> variables;
+        for (const char* v = c.variables; *v; ++v) variables.push_back({*v == '$' ? "A$" : "A", *v == '$'});
+        Values values = c.before;
+        EXPECT_EQ(vontra::take_input_answers(c.line, variables, values), c.accepted) << c.line;
+        EXPECT_EQ(values, c.after) << c.line;
     }
 }
 

@@ -30,6 +30,7 @@
 
 #include "basic/bas_format.h"
 #include "basic/errors.h"
+#include "basic/input_answers.h"
 #include "basic/interpreter.h"
 #include "basic/memory_map.h"
 #include "basic/program_paths.h"
@@ -304,7 +305,7 @@ private:
     }
 
     // INPUT: the prompt is spoken (a SPEAK_BLOCKING message), then each
-    // input line gives values for the variables in order, split at commas.
+    // input line answers the variables still waiting (take_input_answers).
     std::vector<std::string> read_input(const std::optional<std::string>& prompt,
                                         const std::vector<InputVarInfo>& vars) {
         std::vector<std::string> values;
@@ -315,30 +316,7 @@ private:
             if (!text.empty()) speak_and_wait(text);
             std::string line;
             if (!read_line(line)) break;
-            std::vector<std::string> pieces;
-            const std::string_view trimmed = strip_space(line);
-            if (trimmed.empty()) {
-                pieces.emplace_back();
-            } else {
-                std::size_t start = 0;
-                for (std::size_t comma; (comma = trimmed.find(',', start)) != std::string_view::npos; start = comma + 1)
-                    pieces.emplace_back(strip_space(trimmed.substr(start, comma - start)));
-                pieces.emplace_back(strip_space(trimmed.substr(start)));
-            }
-            for (const std::string& value : pieces) {
-                if (values.size() >= vars.size()) break;
-                const bool is_string = vars[values.size()].is_string;
-                if (value.empty()) {
-                    values.push_back(is_string ? "" : "0");
-                } else if (is_string) {
-                    values.push_back(value);
-                } else if (is_numeric_input(value)) {
-                    values.push_back(numeric_input_text(value));
-                } else {
-                    print_message(_("Please re-type"));
-                    break;
-                }
-            }
+            if (!take_input_answers(line, vars, values)) print_message(_("Please re-type"));
         }
         return values;
     }
