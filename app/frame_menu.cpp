@@ -5,6 +5,7 @@
 #include <wx/textctrl.h>
 
 #include "app/my_frame.h"
+#include "console/program_runs.h"
 #include "lang/lang.h"
 
 namespace vontra {
@@ -197,7 +198,7 @@ void MyFrame::update_menu_state() {
     (active_mode.load() == "conversational" ? conv_mode_item : editor_mode_item)->Check(true);
 
     wxMenuBar* bar = GetMenuBar();
-    bar->Enable(pause_item->GetId(), interpreter_is_running && !program_is_paused_by_user);
+    bar->Enable(pause_item->GetId(), interpreter_is_running && !program_runs_->program_is_paused_by_user);
     const bool editor_has_focus = editor && wxWindow::FindFocus() == static_cast<wxWindow*>(editor);
     for (int id : editor_item_ids()) bar->Enable(id, editor_has_focus);
 }

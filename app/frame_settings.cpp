@@ -1,8 +1,22 @@
+// The settings of the main window: the store (app/settings_store.h), and
+// the settings dialog and the application of the settings (settings/).
 #include <wx/thread.h>
 
 #include "app/my_frame.h"
+#include "settings/settings_controller.h"
 
 namespace vontra {
+
+void MyFrame::make_settings_controller() {
+    SettingsController::Dependencies d;
+    d.settings = &settings;
+    d.save_settings = [this] { _save_settings(); };
+    d.tts_queue = tts_queue;
+    d.set_sound_volume_level = [this](double level) { sound_volume_level = level; };
+    d.programs_folder = [this] { return programs_folder; };
+    d.interpreter = [this] { return interpreter.get(); };
+    settings_controller_ = std::make_unique<SettingsController>(std::move(d));
+}
 
 void MyFrame::_init_settings() {
     settings._init_settings();
@@ -15,12 +29,8 @@ void MyFrame::_save_settings() {
     settings._save_settings();
 }
 
-void MyFrame::_apply_settings() {
-    sound_volume_level = settings.get_int("sound_volume", 100) / 100.0;
-    // During construction there is no interpreter yet; it gets the folder
-    // when it is built.
-    if (interpreter) interpreter->programs_folder = programs_folder.string();
-    tts_queue->put(msg::APPLY_SETTINGS{voice_settings_of(settings)});
-}
+void MyFrame::_apply_settings() { settings_controller_->_apply_settings(); }
+
+void MyFrame::on_show_settings(wxCommandEvent&) { settings_controller_->on_show_settings(); }
 
 }  // namespace vontra

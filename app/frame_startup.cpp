@@ -6,8 +6,9 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
-#include "app/app_globals.h"
 #include "app/my_frame.h"
+#include "core/app_version.h"
+#include "input/run_keyboard.h"
 
 namespace vontra {
 namespace {
@@ -95,9 +96,9 @@ void MyFrame::_finish_construction() {
     interpreter = std::make_unique<VontraInterpreter>(_interpreter_callbacks());
     interpreter->programs_folder = programs_folder.string();
 
-    arrow_with_space_combo = false;
+    run_keyboard_->arrow_with_space_combo = false;
     key_echo_mode = std::string("voice");
-    word_buffer.clear();
+    typing_modes_->word_buffer.clear();
     line_edit_mode = false;
     force_blocking_first_utterance = true;
 
@@ -131,17 +132,6 @@ void MyFrame::_finish_construction() {
     } else if (startup_action == "catalog") {
         post_to_gui([this] { on_open_program_database(nullptr); });
     }
-}
-
-std::string MyFrame::_get_key_buffer() {
-    std::lock_guard<std::mutex> lock(key_buffer_lock);
-    return std::exchange(last_key_pressed, std::string());
-}
-
-void MyFrame::_append_lprint_output(const std::string& text, bool add_newline) {
-    std::lock_guard<std::mutex> lock(lprint_lock);
-    lprint_buffer += text;
-    if (add_newline) lprint_buffer += '\n';
 }
 
 void MyFrame::_quit_app_from_interpreter() {

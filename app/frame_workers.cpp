@@ -70,7 +70,7 @@ void MyFrame::_shutdown_workers() {
     // A program that still runs is asked to stop; the command loop ends
     // before the speech it may wait for goes away.
     if (interpreter) interpreter->stop();
-    _stop_command_loop();
+    if (program_runs_) _stop_command_loop();
     if (_update_check_thread.joinable()) _update_check_thread.join();
     // Waiters of the speech calls are let go and drop their follow-ups.
     if (speech_calls_) speech_calls_->close();

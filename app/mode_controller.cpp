@@ -3,7 +3,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/app_globals.h"
+#include "core/app_version.h"
 #include "lang/lang.h"
 #include "lang/language_files.h"
 #include "lang/paths.h"

@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "app/gui_post.h"
+#include "core/gui_post.h"
 #include "core/messages.h"
 #include "core/sync.h"
 

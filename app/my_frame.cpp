@@ -1,7 +1,9 @@
 // Construction of the main window, in the order that later steps rely on:
 // the settings load queues the voice settings before the speech worker
 // starts, the language loader replaces the defaults, the accelerators need
-// the menu's command ids.
+// the menu's command ids. Each component is made at the place of its state
+// in that order; those that work on the controls come once the controls
+// exist, the runs' and the editor's once the interpreter's callers do.
 #include "app/my_frame.h"
 
 #include <wx/accel.h>
@@ -11,13 +13,26 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
-#include "app/app_globals.h"
 #include "app/startup.h"
 #include "basic/memory_map.h"
+#include "catalog/catalog_controller.h"
+#include "catalog/update_controller.h"
+#include "catalog/usage_events.h"
+#include "console/console_output.h"
+#include "console/lprint_printer.h"
+#include "console/program_runs.h"
+#include "console/virtual_screen.h"
+#include "core/app_version.h"
 #include "core/user_folder.h"
+#include "dialogs/application_dialogs.h"
+#include "editor/program_editor.h"
+#include "editor/program_files.h"
+#include "input/input_line.h"
+#include "input/run_keyboard.h"
 #include "lang/lang.h"
 #include "lang/paths.h"
 #include "platform/audio_device.h"
+#include "settings/settings_controller.h"
 #include "speech/pitch_markup.h"
 #include "speech/sound_worker.h"
 #include "speech/speech_worker.h"
@@ -57,25 +72,25 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
     is_post_update_restart = is_post_update_restart_;
     sound_queue = std::make_shared<SoundQueue>();
     tts_queue = std::make_shared<TtsQueue>();
-    // The speech calls exist from here on: the settings load may already
-    // report through them (its messages wait in tts_queue for the worker).
+    // The speech calls and the console exist from here on: the settings
+    // load may already report through them (its messages wait in tts_queue
+    // for the worker, its notices go to standard error until the console
+    // control exists).
     speech_calls_ = std::make_unique<SpeechCalls>(speech_call_dependencies());
+    make_console_components();
     sound_volume_level = 1.0;
     // The voice settings wait in tts_queue until the speech worker starts.
+    make_settings_controller();
     _init_settings();
     is_first_run = settings.is_first_run;
 
     active_mode = std::string("conversational");
-    _mode_before_run = std::string("conversational");
     conversational_input_aborted = false;
     key_echo_mode = std::string("voice");
     keyboard_mode = std::string("classic");
 
-    virtual_screen_active = false;
-    virtual_screen.assign(kScreenRows, std::vector<std::string>(kScreenColumns, " "));
-    virtual_cursor_row = virtual_cursor_col = 0;
-    program_was_paused = input_was_paused_for_vs = false;
-    program_is_paused_by_user = false;
+    // The 24 x 80 virtual screen, closed.
+    virtual_screen_ = std::make_unique<VirtualScreen>(VirtualScreen::Dependencies{.state = interactive_state});
 
     pause_event = make_event(true);
     tts_thread_stop_event = make_event();
@@ -90,18 +105,11 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
         poster([this, message] { notify(message); });
     };
 
-    {
-        std::lock_guard<std::mutex> lock(key_buffer_lock);
-        last_key_pressed.clear();
-    }
-    pressed_arrows.clear();
-    space_is_down = false;
-    combo_eval_delay = 0.02;
+    // The keyboard of a running program: no key pending or held, and the
+    // arrow-key table.
+    run_keyboard_ = std::make_unique<RunKeyboard>(RunKeyboard::Dependencies{.typing = typing_state});
 
     interpreter_is_running = false;
-    close_after_stop = false;
-    vs_pending = false;
-    vs_pending_deadline = 0.0;
 
     input_event = make_event();
     startup_done_event = make_event();
@@ -114,15 +122,13 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
 
     inline_input_active = false;
     _conversational_pre_announce = std::nullopt;
-    {
-        std::lock_guard<std::mutex> lock(lprint_lock);
-        lprint_buffer.clear();
-    }
-    last_toggle_time = 0;
-    debounce_period = 1.0;
+    // The LPRINT buffer, empty.
+    lprint_printer_ = std::make_unique<LprintPrinter>(
+        LprintPrinter::Dependencies{.post_to_gui = gui_poster(), .settings = &settings});
+    // The toggles' time stamp and the echo's word, both fresh.
+    typing_modes_ = std::make_unique<TypingModes>(TypingModes::Dependencies{
+        .state = typing_state, .speech = speech_calls_.get(), .update_menu_state = [this] { update_menu_state(); }});
     *first_key_after_mode_change = false;
-
-    full_key_map = build_full_key_map(WXK_UP, WXK_DOWN, WXK_LEFT, WXK_RIGHT);
 
     // It finds the voice settings of the settings load waiting and handles
     // them first.
@@ -150,6 +156,12 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
     program_output_ = std::make_unique<ProgramOutput>(std::move(out));
 
     build_widgets();
+    console_output_->attach(output_text);
+    make_program_runs();
+    make_input_components();
+    make_editor_components();
+    make_dialog_components();
+    make_catalog_components();
 
     init_menu();
     wxAcceleratorEntry entries[2];
@@ -169,10 +181,6 @@ void MyFrame::build_widgets() {
     editor = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                             wxTE_MULTILINE | wxTE_RICH2 | wxWANTS_CHARS);
     sizer->Add(editor, 1, wxEXPAND | wxALL, 5);
-    _editor_last_saved_text = editor->GetValue().utf8_string();
-    _editor_dirty = false;
-    _interpreter_last_loaded_text.reset();
-    _close_prompt_active = false;
     output_text = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);
     sizer->Add(output_text, 1, wxEXPAND | wxALL, 5);
@@ -188,8 +196,6 @@ MyFrame::~MyFrame() {
 
 void MyFrame::post_to_gui(std::function<void()> work) const { gui_post_->post(std::move(work)); }
 
-PostToGui MyFrame::gui_poster() const {
-    return [post = gui_post_](std::function<void()> work) { post->post(std::move(work)); };
-}
+PostToGui MyFrame::gui_poster() const { return GuiPost::poster(gui_post_); }
 
 }  // namespace vontra

@@ -1,6 +1,7 @@
 // The settings store: the settings dictionary of the main window and its
 // persistent copy settings.json in the per-user data folder. It needs no
-// window; MyFrame owns one and forwards to it.
+// window; MyFrame owns one and forwards to it. The subsystems below the
+// application shell read and change it through SettingsAccess.
 //
 // Reading: any thread, one key at a time with a default; a value of the
 // wrong type reads as the default. Changing: the GUI thread sets a key and
@@ -18,12 +19,12 @@
 #include <nlohmann/json.hpp>
 
 #include "core/messages.h"
+#include "core/settings_access.h"
 
 namespace vontra {
 
-class SettingsStore {
+class SettingsStore final : public SettingsAccess {
 public:
-    using Json = nlohmann::ordered_json;
 
     struct Options {
         // The per-user data folder (created when missing); may throw.
@@ -59,23 +60,18 @@ public:
     // character outside ASCII escaped, key order kept.
     static std::string to_file_text(const Json& settings);
 
-    // ---- Reading, any thread ----
-    // The stored value, or nullopt when the key is absent.
-    std::optional<Json> get(std::string_view key) const;
-    bool get_bool(std::string_view key, bool default_value) const;
-    int get_int(std::string_view key, int default_value) const;
-    std::string get_string(std::string_view key, const std::string& default_value) const;
-    // A text value; nullopt for none, an absent key or a value of another type.
-    std::optional<std::string> get_optional_string(std::string_view key) const;
-    // A list of texts (other elements skipped); empty when absent or no list.
-    std::vector<std::string> get_string_list(std::string_view key) const;
-    // A copy of the whole dictionary (for the settings dialog).
-    Json snapshot() const;
+    // ---- Reading, any thread (see SettingsAccess) ----
+    std::optional<Json> get(std::string_view key) const override;
+    bool get_bool(std::string_view key, bool default_value) const override;
+    int get_int(std::string_view key, int default_value) const override;
+    std::string get_string(std::string_view key, const std::string& default_value) const override;
+    std::optional<std::string> get_optional_string(std::string_view key) const override;
+    std::vector<std::string> get_string_list(std::string_view key) const override;
+    Json snapshot() const override;
 
     // ---- Changing, GUI thread; call _save_settings() afterwards ----
-    void set(std::string_view key, Json value);
-    // Replaces the whole dictionary (the settings dialog's OK).
-    void replace(Json settings);
+    void set(std::string_view key, Json value) override;
+    void replace(Json settings) override;
 
     std::filesystem::path settings_file;
     bool is_first_run = false;
@@ -91,9 +87,6 @@ private:
     mutable std::mutex mutex_;  // guards settings_
     Json settings_ = Json::object();
 };
-
-// The five voice settings that APPLY_SETTINGS carries, read with their defaults.
-VoiceSettings voice_settings_of(const SettingsStore& settings);
 
 // A new random UUID of version 4 in its 36-character lower-case form.
 std::string make_uuid4();

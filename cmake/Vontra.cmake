@@ -12,9 +12,16 @@ function(vontra_sources var dir)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
-# vontra_frontend_sources(<dir>): every .cpp of a folder joins the front-end
-# library (MyFrame's methods, dialogs). Call it from that folder's CMakeLists.
-function(vontra_frontend_sources dir)
-  file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp)
-  target_sources(frontend PRIVATE ${found})
+# vontra_folder_library(<name> [<sources...>]): the static library of one
+# source folder, from every .cpp of the calling folder (or the sources
+# given); the folder's CMakeLists links it to the libraries of the folders
+# below it that it includes. No folder adds sources to another's library.
+function(vontra_folder_library name)
+  if(ARGN)
+    set(sources ${ARGN})
+  else()
+    vontra_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()

@@ -65,6 +65,9 @@ struct InteractiveState {
     std::atomic<bool> suppress_startup_ready{false};
     // What a menu command wants spoken before the command it typed runs.
     Shared<std::optional<std::string>> _conversational_pre_announce;
+    // The virtual screen (review mode) is open: it holds the run and the
+    // input line, and the commands that would change the console wait.
+    std::atomic<bool> virtual_screen_active{false};
 };
 
 }  // namespace vontra

@@ -6,7 +6,7 @@
 
 #include <wx/textctrl.h>
 
-#include "app/app_globals.h"
+#include "core/app_version.h"
 #include "app/mode_controller.h"
 #include "dialogs/accessible_message_dialog.h"
 #include "lang/lang.h"

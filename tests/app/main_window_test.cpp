@@ -61,9 +61,9 @@ TEST_F(WindowTest, OpensAt800By600WithTheThreeControlsStacked) {
     EXPECT_EQ(frame->active_mode.load(), "conversational");
     EXPECT_EQ(frame->key_echo_mode.load(), "voice");
     EXPECT_EQ(frame->keyboard_mode.load(), "classic");
-    ASSERT_EQ(frame->virtual_screen.size(), 24u);
-    EXPECT_EQ(frame->virtual_screen[23], std::vector<std::string>(80, " "));
-    EXPECT_EQ(frame->full_key_map.size(), 62u);
+    ASSERT_EQ(frame->virtual_screen_view().virtual_screen.size(), 24u);
+    EXPECT_EQ(frame->virtual_screen_view().virtual_screen[23], std::vector<std::string>(80, " "));
+    EXPECT_EQ(frame->run_keyboard().full_key_map.size(), 62u);
     EXPECT_EQ(frame->sounds_directory, get_app_path("Sounds"));
 }
 
@@ -88,7 +88,7 @@ TEST_F(WindowTest, TheSpeechWorkerFindsTheVoiceSettingsOfTheSettingsLoadWaiting)
             seen->first = window->tts_queue->get_nowait();
             seen->sound_worker_running = window->sound_worker && window->sound_worker->is_running();
             seen->memory_loaded = window->memory_map != nullptr;
-            seen->key_map_entries = window->full_key_map.size();
+            seen->key_map_entries = window->run_keyboard().full_key_map.size();
         }
         seen->called = true;
         return make_recording(options);

@@ -182,7 +182,7 @@ TEST_F(MenuBarTest, TheRefreshMirrorsTheWindowsState) {
         f.keyboard_mode = c.keyboard;
         f.active_mode = c.mode;
         f.interpreter_is_running = c.running;
-        f.program_is_paused_by_user = c.paused;
+        f.program_runs().program_is_paused_by_user = c.paused;
         (c.editor_focus ? static_cast<wxWindow*>(f.editor) : f.input_field)->SetFocus();
         pump_until([&] { return (wxWindow::FindFocus() == f.editor) == c.editor_focus; });
         ASSERT_EQ(wxWindow::FindFocus() == f.editor, c.editor_focus);

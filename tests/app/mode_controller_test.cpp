@@ -14,7 +14,7 @@
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
-#include "app/app_globals.h"
+#include "core/app_version.h"
 #include "app/mode_controller.h"
 #include "app/shell_open.h"
 #include "lang/lang.h"

@@ -99,10 +99,10 @@ TEST_F(WindowTest, TheInterpretersCallbacksReachTheWindow) {
     // LPRINT collects; KEY$ takes the pending key once.
     interp.lprint_callback("A", false);
     interp.lprint_callback("B", true);
-    EXPECT_EQ(frame->lprint_buffer, "AB\n");
+    EXPECT_EQ(frame->lprint_printer().lprint_buffer, "AB\n");
     {
-        std::lock_guard<std::mutex> lock(frame->key_buffer_lock);
-        frame->last_key_pressed = "x";
+        std::lock_guard<std::mutex> lock(frame->run_keyboard().key_buffer_lock);
+        frame->run_keyboard().last_key_pressed = "x";
     }
     EXPECT_EQ(interp.key_callback(), "x");
     EXPECT_EQ(interp.key_callback(), "");

@@ -72,7 +72,7 @@ TEST_F(ConsoleWindowTest, AnEraseAfterOutputPostedSinceTheLastEraseIsNotLost) {
         frame->_erase_output();  // joined to the one before: nothing in between
     });
     program.join();
-    ASSERT_TRUE(pump_until([&] { return !frame->_erase_pending; }));
+    ASSERT_TRUE(pump_until([&] { return !frame->console_output()._erase_pending; }));
     testing::pump_for(std::chrono::milliseconds(20));
     EXPECT_EQ(console(), "");
 

@@ -252,7 +252,7 @@ TEST_F(SessionTest, PauseHoldsTheRunAndResumeLetsItGoOn) {
     wxCommandEvent event;
     frame->on_interrupt_program(event);
     ASSERT_TRUE(wait_idle());
-    EXPECT_FALSE(frame->program_is_paused_by_user);
+    EXPECT_FALSE(frame->program_runs().program_is_paused_by_user);
 }
 
 TEST_F(SessionTest, ClosingDuringARunStopsItAndClosesOnceItHasEnded) {
@@ -377,11 +377,11 @@ TEST_F(SessionTest, TheEditorFollowsTypedLinesAndNew) {
     EXPECT_EQ(frame->editor->GetInsertionPoint(), 12);
 
     frame->current_program_filename = std::string("game.bas");
-    frame->_editor_last_saved_text = "10 PRINT 1";
+    frame->program_text->_editor_last_saved_text = "10 PRINT 1";
     type("NEW");
     ASSERT_TRUE(pump_until([&] { return frame->editor->GetValue().empty(); }));
     EXPECT_FALSE(frame->current_program_filename.has_value());
-    EXPECT_TRUE(frame->_editor_last_saved_text.empty());
+    EXPECT_TRUE(frame->program_text->_editor_last_saved_text.empty());
 }
 
 }  // namespace

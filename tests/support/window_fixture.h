@@ -13,6 +13,13 @@
 #include <string>
 
 #include "app/my_frame.h"
+// The window's components, for tests that reach their state.
+#include "console/console_output.h"
+#include "console/lprint_printer.h"
+#include "console/program_runs.h"
+#include "console/virtual_screen.h"
+#include "input/input_line.h"
+#include "input/run_keyboard.h"
 #include "lang/paths.h"
 #include "platform/recording_speech_engine.h"
 #include "support/gui_app.h"

@@ -1,10 +1,14 @@
-// The main window's speech calls: forwarded to its SpeechCalls component,
-// whose work on the window (console, caret) comes back to the GUI thread
-// through the window's liveness token.
+// The main window's speech calls and program output (speech/): forwarded
+// to its SpeechCalls and ProgramOutput components, whose work on the window
+// (console, caret) comes back to the GUI thread through the window's
+// liveness token; and the spoken error box (dialogs/) with this window as
+// its owner.
 #include <wx/thread.h>
 
 #include "app/my_frame.h"
 #include "dialogs/spoken_error_box.h"
+#include "editor/program_editor.h"
+#include "speech/speech_worker.h"
 
 namespace vontra {
 
@@ -23,6 +27,8 @@ SpeechCalls::Dependencies MyFrame::speech_call_dependencies() {
     };
     return d;
 }
+
+// ---- Speech calls ----
 
 void MyFrame::speak(const std::string& text) { speech_calls_->speak(text); }
 
@@ -57,5 +63,31 @@ void MyFrame::show_error_dialog(const std::string& message, std::optional<std::s
 }
 
 SpeechChannels MyFrame::speech_channels() const { return {tts_queue, tts_interrupt_event}; }
+
+// What the speech calls read of the program (its pitch, neutral before the
+// interpreter exists) and of the editor (its caret; none before the editor
+// exists, so that a character gets no click).
+int MyFrame::_current_pitch_period() const {
+    return interpreter ? interpreter->pitch_period.load() : kNeutralPitchPeriod;
+}
+
+std::optional<long> MyFrame::_editor_insertion_point() const {
+    return program_editor_ ? program_editor_->_editor_insertion_point() : std::nullopt;
+}
+
+// ---- Program output: the interpreter's output_callback and the console
+// lines of the command loop ----
+
+void MyFrame::_display_output(const std::string& text, const DisplayOutputOptions& options) {
+    program_output_->_display_output(text, options);
+}
+
+void MyFrame::_speak_one_segment(const std::string& text_seg, int pitch) {
+    program_output_->_speak_one_segment(text_seg, pitch);
+}
+
+int MyFrame::_execute_scs_command(char cmd, const std::string& param, int pitch) {
+    return program_output_->_execute_scs_command(cmd, param, pitch);
+}
 
 }  // namespace vontra

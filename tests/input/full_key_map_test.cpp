@@ -1,4 +1,4 @@
-#include "app/full_key_map.h"
+#include "input/full_key_map.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,84 @@
+// The program's files and its hand-over: the editor's text handed to the
+// interpreter and back, the modified flag, opening and loading programs
+// (File > Open program, LOAD, DIR, Shift+F5), saving them (Save, Save as,
+// the SAVE statement, F5), and closing the window with its save prompt.
+// The window owns one ProgramFiles and forwards these methods to it; the
+// interpreter's callbacks of the program text come here too.
+//
+// Not built yet: the loading, the saving, the hand-over from the editor and
+// the save prompt. Meanwhile a close during a run waits for the run's end,
+// and otherwise the window closes. GUI thread unless noted.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/gui_post.h"
+#include "editor/program_text_state.h"
+
+class wxCloseEvent;
+class wxTextCtrl;
+
+namespace vontra {
+
+class ProgramRuns;
+class VontraInterpreter;
+
+class ProgramFiles {
+public:
+    struct Dependencies {
+        wxTextCtrl* editor = nullptr;
+        std::shared_ptr<ProgramTextState> program_text;
+        PostToGui post_to_gui;
+        // The window's interpreter (called only once it exists).
+        std::function<VontraInterpreter*()> interpreter;
+        // A close during a run is left to the run's end.
+        ProgramRuns* runs = nullptr;
+    };
+
+    explicit ProgramFiles(Dependencies deps);
+    ProgramFiles(const ProgramFiles&) = delete;
+    ProgramFiles& operator=(const ProgramFiles&) = delete;
+
+    // The window's close event (also Exit, Alt+F4).
+    void on_close(wxCloseEvent& event);
+
+    // ---- Hand-over ----
+    // The editor's program loaded into the interpreter; also the
+    // interpreter's sync_program_from_editor_callback.
+    void _sync_program_from_editor();
+    // The interpreter's clear_program_callback (NEW): the editor is emptied
+    // and the program counts as new, unnamed and saved. Any thread.
+    void _clear_program_display();
+    // The interpreter's update_editor_callback: the editor follows the
+    // program. Any thread.
+    void _update_editor_display();
+    void _update_editor_on_main_thread(const std::string& program_text);
+    // The interpreter's program_saved_callback (after SAVE "name").
+    void _on_program_saved_from_command(const std::string& filename_path);
+
+    // ---- Opening and loading ----
+    // File > Open program (Ctrl+O): the spoken list of saved programs.
+    void load_file();
+    // The interpreter's open_file_dialog_callback (LOAD ?, DIR). Any thread.
+    void _trigger_load_file_dialog();
+    // The interpreter's load_file_callback (LOAD "name"). Any thread.
+    void _handle_load_command(const std::string& filename);
+    // Program > Load file (Shift+F5) and Save file (F5): type the command.
+    void on_load_file_template();
+    void on_save_file_template();
+
+    // ---- Saving ----
+    // File > Save program (Ctrl+S) and Save program as (Ctrl+Shift+S).
+    void on_save_program();
+    void on_save_program_as();
+
+    // The spoken save prompt of the close is open.
+    bool _close_prompt_active = false;
+
+private:
+    Dependencies deps_;
+};
+
+}  // namespace vontra
