@@ -1,15 +1,24 @@
 // The menu bar of the main window: six menus whose items run the window's
-// commands, show their shortcuts, and mirror the window's state. The spoken
-// application menu reads this bar, so it is also the catalogue of commands.
+// commands, show their shortcuts, and mirror the window's state. The bar is
+// built from one table (menu_table), whose rows name each command's action:
+// the component's own operation, the same that its keys call.
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
 #include "app/my_frame.h"
+#include "catalog/catalog_controller.h"
+#include "catalog/update_controller.h"
 #include "console/program_runs.h"
+#include "editor/program_editor.h"
+#include "editor/program_files.h"
+#include "input/typing_modes.h"
 #include "lang/lang.h"
+#include "settings/settings_controller.h"
 
 namespace vontra {
 namespace {
+
+using Kind = MenuItemKind;
 
 // An item's label: the translated text, then a tab and the shortcut, which
 // is the same in every language.
@@ -22,7 +31,9 @@ wxString label(const char* id, const char* shortcut = nullptr) {
     return wxString::FromUTF8(text);
 }
 
-wxString help(const char* id) { return wxString::FromUTF8(_(id)); }
+wxString help(const char* id) { return id ? wxString::FromUTF8(_(id)) : wxString(); }
+
+MenuItemSpec separator() { return {.kind = Kind::separator}; }
 
 }  // namespace
 
@@ -31,161 +42,192 @@ std::vector<int> MyFrame::editor_item_ids() const {
             ID_READ_SELECTION, ID_FIND_TEXT, ID_FIND_NEXT, ID_FIND_PREV,  ID_GOTO_LINE};
 }
 
+MenuTable MyFrame::build_menu_table() {
+    ProgramRuns* runs = program_runs_.get();
+    ProgramFiles* files = program_files_.get();
+    ProgramEditor* edit = program_editor_.get();
+    TypingModes* typing = typing_modes_.get();
+    auto echo = [typing](const char* mode) { return [typing, mode] { typing->on_set_echo_mode(mode); }; };
+    auto keyboard = [typing](const char* mode) { return [typing, mode] { typing->on_set_keyboard_type(mode); }; };
+    auto editor_command = [edit](void (ProgramEditor::*command)()) { return [edit, command] { (edit->*command)(); }; };
+
+    return {
+        {N_("&File"),
+         {
+             {.label = N_("Open program"), .shortcut = "Ctrl+O", .help = N_("Opens a BASIC program file"),
+              .id = wxID_OPEN, .action = [files] { files->load_file(); }},
+             {.label = N_("Save program"), .shortcut = "Ctrl+S", .help = N_("Saves the current program"),
+              .id = wxID_SAVE, .action = [files] { files->on_save_program(); }},
+             {.label = N_("Save program as"), .shortcut = "Ctrl+Shift+S",
+              .help = N_("Saves the current program under a new name."), .id = ID_SAVE_AS,
+              .action = [files] { files->on_save_program_as(); }},
+             {.label = N_("Program catalog"), .shortcut = "Ctrl+K",
+              .help = N_("Opens the catalog of available programs."), .id = ID_PROGRAM_DB,
+              .action = [this] { catalog_controller_->on_open_program_database(); }},
+             {.label = N_("Settings..."), .shortcut = "Ctrl+P", .help = N_("Displays the settings dialog"),
+              .id = ID_SETTINGS, .action = [this] { settings_controller_->on_show_settings(); }},
+             {.label = N_("Show menu"), .shortcut = "Ctrl+M", .help = N_("Opens the accessible main menu"),
+              .id = ID_SHOW_MENU, .action = [this] { on_show_app_menu(); }},
+             separator(),
+             // Exit runs the close handler through the window's own close event.
+             {.label = N_("Exit"), .shortcut = "Alt+F4", .help = N_("Exits the application"), .id = wxID_EXIT,
+              .action = [this] { Close(); }},
+         }},
+        {N_("&Input"),
+         {
+             {.kind = Kind::submenu,
+              .label = N_("Keyboard echo"),
+              .items =
+                  {
+                      {.kind = Kind::radio, .label = N_("Characters"),
+                       .help = N_("Echoes characters as they are typed"), .action = echo("voice"),
+                       .keep_item = &echo_voice_item},
+                      {.kind = Kind::radio, .label = N_("Words"), .help = N_("Echoes words as they are typed"),
+                       .action = echo("slova"), .keep_item = &echo_words_item},
+                      {.kind = Kind::radio, .label = N_("Sounds"), .help = N_("Plays sounds as characters are typed"),
+                       .action = echo("sound"), .keep_item = &echo_sound_item},
+                  },
+              .keep_menu = &echo_menu},
+             {.kind = Kind::submenu,
+              .label = N_("Keyboard type"),
+              .items =
+                  {
+                      {.kind = Kind::radio, .label = N_("Standard"), .help = N_("Standard keyboard"),
+                       .action = keyboard("classic"), .keep_item = &kbd_classic_item},
+                      {.kind = Kind::radio, .label = N_("Braille"), .help = N_("Braille keyboard (6-dot)"),
+                       .action = keyboard("braille"), .keep_item = &kbd_braille_item},
+                      {.kind = Kind::radio, .label = N_("Automatic"),
+                       .help = N_("Automatically switches between standard and Braille keyboards"),
+                       .action = keyboard("automatic"), .keep_item = &kbd_auto_item},
+                  },
+              .keep_menu = &kbd_menu},
+         }},
+        {N_("&Program"),
+         {
+             // From the menu a run starts at the first line.
+             {.label = N_("Run program"), .shortcut = "F1", .help = N_("Runs the program in the editor"),
+              .action = [runs] { runs->run_program(); }},
+             {.label = N_("Interrupt program"), .shortcut = "Shift+F1",
+              .help = N_("Immediately stops the running program"),
+              .action = [runs] { runs->on_interrupt_program(); }},
+             {.label = N_("Pause program"), .shortcut = "Shift+F2", .help = N_("Pauses the running program"),
+              .action = [runs] { runs->on_pause_program(); }, .keep_item = &pause_item},
+             separator(),
+             {.label = N_("Clear memory"), .help = N_("Clears the RAM memory"),
+              .action = [runs] { runs->on_clear_memory(); }},
+             separator(),
+             {.label = N_("List program"), .shortcut = "F2", .help = N_("Lists the program in the output window"),
+              .action = [runs] { runs->on_program_list(); }},
+             {.label = N_("Continue"), .shortcut = "F4", .help = N_("Continues program execution"),
+              .action = [runs] { runs->on_program_cont(); }},
+             {.label = N_("Disk directory"), .shortcut = "Shift+F4", .help = N_("Lists the disk directory"),
+              .action = [runs] { runs->on_program_dir(); }},
+             {.label = N_("Load file"), .shortcut = "Shift+F5", .help = N_("Prepares LOAD command in the input field"),
+              .action = [files] { files->on_load_file_template(); }},
+             {.label = N_("Save file"), .shortcut = "F5", .help = N_("Prepares SAVE command in the input field"),
+              .action = [files] { files->on_save_file_template(); }},
+         }},
+        {N_("&Editor"),
+         {
+             {.label = N_("Cut"), .shortcut = "Ctrl+X", .help = N_("Cuts the selected text to the clipboard"),
+              .id = ID_CUT, .action = editor_command(&ProgramEditor::on_cut)},
+             {.label = N_("Copy"), .shortcut = "Ctrl+C", .help = N_("Copies the selected text to the clipboard"),
+              .id = ID_COPY, .action = editor_command(&ProgramEditor::on_copy)},
+             {.label = N_("Paste"), .shortcut = "Ctrl+V", .help = N_("Pastes text from the clipboard"),
+              .id = ID_PASTE, .action = editor_command(&ProgramEditor::on_paste)},
+             separator(),
+             {.label = N_("Select all"), .shortcut = "Ctrl+A", .help = N_("Selects all text"), .id = ID_SELECT_ALL,
+              .action = editor_command(&ProgramEditor::on_select_all)},
+             separator(),
+             {.label = N_("Block start"), .shortcut = "F12", .help = N_("Sets the start of the selection"),
+              .id = ID_BLOCK_START, .action = editor_command(&ProgramEditor::on_block_start)},
+             {.label = N_("Block end"), .shortcut = "Shift+F12", .help = N_("Sets the end of the selection"),
+              .id = ID_BLOCK_END, .action = editor_command(&ProgramEditor::on_block_end)},
+             {.label = N_("Speak selected text"), .shortcut = "Ctrl+F12",
+              .help = N_("Speaks the currently selected text"), .id = ID_READ_SELECTION,
+              .action = editor_command(&ProgramEditor::on_read_selection)},
+             separator(),
+             {.label = N_("Find text"), .shortcut = "Ctrl+F", .help = N_("Opens the search dialog"),
+              .id = ID_FIND_TEXT, .action = editor_command(&ProgramEditor::on_find_text)},
+             {.label = N_("Find next"), .shortcut = "F3", .help = N_("Finds the next occurrence"),
+              .id = ID_FIND_NEXT, .action = editor_command(&ProgramEditor::on_find_next)},
+             {.label = N_("Find previous"), .shortcut = "Shift+F3", .help = N_("Finds the previous occurrence"),
+              .id = ID_FIND_PREV, .action = editor_command(&ProgramEditor::on_find_prev)},
+             {.label = N_("Go to program line number"), .shortcut = "Ctrl+G",
+              .help = N_("Jumps to the specified program line"), .id = ID_GOTO_LINE,
+              .action = editor_command(&ProgramEditor::on_goto_line)},
+         },
+         &editor_menu},
+        {N_("&Window"),
+         {
+             {.kind = Kind::radio, .label = N_("Interactive mode"), .help = N_("Switches to interractive mode"),
+              .id = ID_MODE_CONVERSATIONAL, .action = [this] { on_set_active_mode("conversational"); },
+              .keep_item = &conv_mode_item},
+             {.kind = Kind::radio, .label = N_("Editor mode"), .help = N_("Switches to the program editor"),
+              .id = ID_MODE_EDITOR, .action = [this] { on_set_active_mode("editor"); },
+              .keep_item = &editor_mode_item},
+         }},
+        {N_("&Help"),
+         {
+             {.label = N_("Open help"), .shortcut = "Ctrl+F1", .help = N_("Opens the accessible help viewer"),
+              .id = ID_OPEN_HELP_VOICED, .action = [this] { modes().on_open_help_voiced(); }},
+             {.label = N_("Open help in web browser (unvoiced)"),
+              .help = N_("Displays application help in the web browser"), .id = wxID_HELP,
+              .action = [this] { modes().on_open_help(); }},
+             // From the menu a check always reports its outcome.
+             {.label = N_("Check for updates"), .shortcut = "Ctrl+U", .help = N_("Checks for application updates"),
+              .action = [this] { update_controller_->on_check_update(false); }},
+             {.label = N_("About"), .help = N_("Displays information about the application"), .id = wxID_ABOUT,
+              .action = [this] { modes().on_about(); }},
+         }},
+    };
+}
+
+wxMenu* MyFrame::append_menu_items(const std::vector<MenuItemSpec>& items) {
+    auto* menu = new wxMenu();
+    for (const MenuItemSpec& item : items) {
+        switch (item.kind) {
+            case MenuItemKind::separator:
+                menu->AppendSeparator();
+                break;
+            case MenuItemKind::submenu: {
+                wxMenu* submenu = append_menu_items(item.items);
+                if (item.keep_menu) *item.keep_menu = submenu;
+                menu->AppendSubMenu(submenu, label(item.label), help(item.help));
+                break;
+            }
+            case MenuItemKind::command:
+            case MenuItemKind::radio: {
+                wxMenuItem* made = item.kind == MenuItemKind::radio
+                                       ? menu->AppendRadioItem(item.id, label(item.label), help(item.help))
+                                       : menu->Append(item.id, label(item.label, item.shortcut), help(item.help));
+                if (item.keep_item) *item.keep_item = made;
+                Bind(wxEVT_MENU, [action = item.action](wxCommandEvent&) { action(); }, made->GetId());
+                break;
+            }
+        }
+    }
+    return menu;
+}
+
 void MyFrame::init_menu() {
-    auto* bar = new wxMenuBar();
-
-    auto* file_menu = new wxMenu();
-    file_menu->Append(wxID_OPEN, label(N_("Open program"), "Ctrl+O"), help(N_("Opens a BASIC program file")));
-    file_menu->Append(wxID_SAVE, label(N_("Save program"), "Ctrl+S"), help(N_("Saves the current program")));
-    ID_SAVE_AS = wxWindow::NewControlId();
-    file_menu->Append(ID_SAVE_AS, label(N_("Save program as"), "Ctrl+Shift+S"),
-                      help(N_("Saves the current program under a new name.")));
-    ID_PROGRAM_DB = wxWindow::NewControlId();
-    file_menu->Append(ID_PROGRAM_DB, label(N_("Program catalog"), "Ctrl+K"),
-                      help(N_("Opens the catalog of available programs.")));
-    ID_SETTINGS = wxWindow::NewControlId();
-    file_menu->Append(ID_SETTINGS, label(N_("Settings..."), "Ctrl+P"), help(N_("Displays the settings dialog")));
-    ID_SHOW_MENU = wxWindow::NewControlId();
-    file_menu->Append(ID_SHOW_MENU, label(N_("Show menu"), "Ctrl+M"), help(N_("Opens the accessible main menu")));
-    file_menu->AppendSeparator();
-    file_menu->Append(wxID_EXIT, label(N_("Exit"), "Alt+F4"), help(N_("Exits the application")));
-    bar->Append(file_menu, label(N_("&File")));
-
-    auto* input_menu = new wxMenu();
-    echo_menu = new wxMenu();
-    echo_voice_item = echo_menu->AppendRadioItem(wxID_ANY, label(N_("Characters")),
-                                                 help(N_("Echoes characters as they are typed")));
-    echo_words_item =
-        echo_menu->AppendRadioItem(wxID_ANY, label(N_("Words")), help(N_("Echoes words as they are typed")));
-    echo_sound_item = echo_menu->AppendRadioItem(wxID_ANY, label(N_("Sounds")),
-                                                 help(N_("Plays sounds as characters are typed")));
-    input_menu->AppendSubMenu(echo_menu, label(N_("Keyboard echo")));
-    kbd_menu = new wxMenu();
-    kbd_classic_item = kbd_menu->AppendRadioItem(wxID_ANY, label(N_("Standard")), help(N_("Standard keyboard")));
-    kbd_braille_item = kbd_menu->AppendRadioItem(wxID_ANY, label(N_("Braille")), help(N_("Braille keyboard (6-dot)")));
-    kbd_auto_item = kbd_menu->AppendRadioItem(
-        wxID_ANY, label(N_("Automatic")), help(N_("Automatically switches between standard and Braille keyboards")));
-    input_menu->AppendSubMenu(kbd_menu, label(N_("Keyboard type")));
-    bar->Append(input_menu, label(N_("&Input")));
-
-    auto* program_menu = new wxMenu();
-    wxMenuItem* run_item =
-        program_menu->Append(wxID_ANY, label(N_("Run program"), "F1"), help(N_("Runs the program in the editor")));
-    wxMenuItem* interrupt_item = program_menu->Append(wxID_ANY, label(N_("Interrupt program"), "Shift+F1"),
-                                                      help(N_("Immediately stops the running program")));
-    pause_item = program_menu->Append(wxID_ANY, label(N_("Pause program"), "Shift+F2"),
-                                      help(N_("Pauses the running program")));
-    program_menu->AppendSeparator();
-    wxMenuItem* clear_item =
-        program_menu->Append(wxID_ANY, label(N_("Clear memory")), help(N_("Clears the RAM memory")));
-    program_menu->AppendSeparator();
-    wxMenuItem* list_item = program_menu->Append(wxID_ANY, label(N_("List program"), "F2"),
-                                                 help(N_("Lists the program in the output window")));
-    wxMenuItem* cont_item =
-        program_menu->Append(wxID_ANY, label(N_("Continue"), "F4"), help(N_("Continues program execution")));
-    wxMenuItem* dir_item =
-        program_menu->Append(wxID_ANY, label(N_("Disk directory"), "Shift+F4"), help(N_("Lists the disk directory")));
-    wxMenuItem* load_item = program_menu->Append(wxID_ANY, label(N_("Load file"), "Shift+F5"),
-                                                 help(N_("Prepares LOAD command in the input field")));
-    wxMenuItem* save_item = program_menu->Append(wxID_ANY, label(N_("Save file"), "F5"),
-                                                 help(N_("Prepares SAVE command in the input field")));
-    pause_item->Enable(false);
-    bar->Append(program_menu, label(N_("&Program")));
-
-    editor_menu = new wxMenu();
-    for (int* id : {&ID_CUT, &ID_COPY, &ID_PASTE, &ID_SELECT_ALL, &ID_BLOCK_START, &ID_BLOCK_END, &ID_READ_SELECTION,
-                    &ID_FIND_TEXT, &ID_FIND_NEXT, &ID_FIND_PREV, &ID_GOTO_LINE})
+    for (int* id : {&ID_SAVE_AS, &ID_PROGRAM_DB, &ID_SETTINGS, &ID_SHOW_MENU, &ID_CUT, &ID_COPY, &ID_PASTE,
+                    &ID_SELECT_ALL, &ID_BLOCK_START, &ID_BLOCK_END, &ID_READ_SELECTION, &ID_FIND_TEXT, &ID_FIND_NEXT,
+                    &ID_FIND_PREV, &ID_GOTO_LINE, &ID_MODE_CONVERSATIONAL, &ID_MODE_EDITOR, &ID_TOGGLE_WINDOW,
+                    &ID_OPEN_HELP_VOICED})
         *id = wxWindow::NewControlId();
-    editor_menu->Append(ID_CUT, label(N_("Cut"), "Ctrl+X"), help(N_("Cuts the selected text to the clipboard")));
-    editor_menu->Append(ID_COPY, label(N_("Copy"), "Ctrl+C"), help(N_("Copies the selected text to the clipboard")));
-    editor_menu->Append(ID_PASTE, label(N_("Paste"), "Ctrl+V"), help(N_("Pastes text from the clipboard")));
-    editor_menu->AppendSeparator();
-    editor_menu->Append(ID_SELECT_ALL, label(N_("Select all"), "Ctrl+A"), help(N_("Selects all text")));
-    editor_menu->AppendSeparator();
-    editor_menu->Append(ID_BLOCK_START, label(N_("Block start"), "F12"), help(N_("Sets the start of the selection")));
-    editor_menu->Append(ID_BLOCK_END, label(N_("Block end"), "Shift+F12"), help(N_("Sets the end of the selection")));
-    editor_menu->Append(ID_READ_SELECTION, label(N_("Speak selected text"), "Ctrl+F12"),
-                        help(N_("Speaks the currently selected text")));
-    editor_menu->AppendSeparator();
-    editor_menu->Append(ID_FIND_TEXT, label(N_("Find text"), "Ctrl+F"), help(N_("Opens the search dialog")));
-    editor_menu->Append(ID_FIND_NEXT, label(N_("Find next"), "F3"), help(N_("Finds the next occurrence")));
-    editor_menu->Append(ID_FIND_PREV, label(N_("Find previous"), "Shift+F3"), help(N_("Finds the previous occurrence")));
-    editor_menu->Append(ID_GOTO_LINE, label(N_("Go to program line number"), "Ctrl+G"),
-                        help(N_("Jumps to the specified program line")));
-    bar->Append(editor_menu, label(N_("&Editor")));
+    menu_table = build_menu_table();
 
-    auto* window_menu = new wxMenu();
-    ID_MODE_CONVERSATIONAL = wxWindow::NewControlId();
-    ID_MODE_EDITOR = wxWindow::NewControlId();
-    ID_TOGGLE_WINDOW = wxWindow::NewControlId();
-    conv_mode_item = window_menu->AppendRadioItem(ID_MODE_CONVERSATIONAL, label(N_("Interactive mode")),
-                                                  help(N_("Switches to interractive mode")));
-    editor_mode_item = window_menu->AppendRadioItem(ID_MODE_EDITOR, label(N_("Editor mode")),
-                                                    help(N_("Switches to the program editor")));
-    bar->Append(window_menu, label(N_("&Window")));
-
-    auto* help_menu = new wxMenu();
-    ID_OPEN_HELP_VOICED = wxWindow::NewControlId();
-    help_menu->Append(ID_OPEN_HELP_VOICED, label(N_("Open help"), "Ctrl+F1"),
-                      help(N_("Opens the accessible help viewer")));
-    help_menu->Append(wxID_HELP, label(N_("Open help in web browser (unvoiced)")),
-                      help(N_("Displays application help in the web browser")));
-    wxMenuItem* update_item = help_menu->Append(wxID_ANY, label(N_("Check for updates"), "Ctrl+U"),
-                                                help(N_("Checks for application updates")));
-    help_menu->Append(wxID_ABOUT, label(N_("About")), help(N_("Displays information about the application")));
-    bar->Append(help_menu, label(N_("&Help")));
-
+    auto* bar = new wxMenuBar();
+    for (const MenuSpec& spec : menu_table) {
+        wxMenu* menu = append_menu_items(spec.items);
+        if (spec.keep_menu) *spec.keep_menu = menu;
+        bar->Append(menu, label(spec.title));
+    }
     SetMenuBar(bar);
 
-    auto bind = [this](int id, auto handler) { Bind(wxEVT_MENU, handler, id); };
-    bind(wxID_OPEN, [this](wxCommandEvent& e) { load_file(e); });
-    bind(wxID_SAVE, [this](wxCommandEvent& e) { on_save_program(e); });
-    bind(ID_SAVE_AS, [this](wxCommandEvent& e) { on_save_program_as(e); });
-    bind(ID_PROGRAM_DB, [this](wxCommandEvent& e) { on_open_program_database(&e); });
-    bind(ID_SETTINGS, [this](wxCommandEvent& e) { on_show_settings(e); });
-    bind(ID_SHOW_MENU, [this](wxCommandEvent& e) { on_show_app_menu(&e); });
-    // Exit runs the close handler through the window's own close event.
-    bind(wxID_EXIT, [this](wxCommandEvent&) { Close(); });
-
-    bind(echo_voice_item->GetId(), [this](wxCommandEvent&) { on_set_echo_mode("voice"); });
-    bind(echo_words_item->GetId(), [this](wxCommandEvent&) { on_set_echo_mode("slova"); });
-    bind(echo_sound_item->GetId(), [this](wxCommandEvent&) { on_set_echo_mode("sound"); });
-    bind(kbd_classic_item->GetId(), [this](wxCommandEvent&) { on_set_keyboard_type("classic"); });
-    bind(kbd_braille_item->GetId(), [this](wxCommandEvent&) { on_set_keyboard_type("braille"); });
-    bind(kbd_auto_item->GetId(), [this](wxCommandEvent&) { on_set_keyboard_type("automatic"); });
-
-    // The menu's event is not a line number: run from the first line.
-    bind(run_item->GetId(), [this](wxCommandEvent&) { run_program(); });
-    bind(interrupt_item->GetId(), [this](wxCommandEvent& e) { on_interrupt_program(e); });
-    bind(pause_item->GetId(), [this](wxCommandEvent&) { on_pause_program(); });
-    bind(clear_item->GetId(), [this](wxCommandEvent& e) { on_clear_memory(e); });
-    bind(list_item->GetId(), [this](wxCommandEvent& e) { on_program_list(e); });
-    bind(cont_item->GetId(), [this](wxCommandEvent& e) { on_program_cont(e); });
-    bind(dir_item->GetId(), [this](wxCommandEvent& e) { on_program_dir(e); });
-    bind(load_item->GetId(), [this](wxCommandEvent& e) { on_load_file_template(e); });
-    bind(save_item->GetId(), [this](wxCommandEvent& e) { on_save_file_template(e); });
-
-    bind(ID_CUT, [this](wxCommandEvent& e) { on_cut(e); });
-    bind(ID_COPY, [this](wxCommandEvent& e) { on_copy(e); });
-    bind(ID_PASTE, [this](wxCommandEvent& e) { on_paste(e); });
-    bind(ID_SELECT_ALL, [this](wxCommandEvent& e) { on_select_all(e); });
-    bind(ID_BLOCK_START, [this](wxCommandEvent& e) { on_block_start(e); });
-    bind(ID_BLOCK_END, [this](wxCommandEvent& e) { on_block_end(e); });
-    bind(ID_READ_SELECTION, [this](wxCommandEvent& e) { on_read_selection(e); });
-    bind(ID_FIND_TEXT, [this](wxCommandEvent& e) { on_find_text(e); });
-    bind(ID_FIND_NEXT, [this](wxCommandEvent& e) { on_find_next(e); });
-    bind(ID_FIND_PREV, [this](wxCommandEvent& e) { on_find_prev(e); });
-    bind(ID_GOTO_LINE, [this](wxCommandEvent& e) { on_goto_line(e); });
-
-    bind(ID_MODE_CONVERSATIONAL, [this](wxCommandEvent&) { on_set_active_mode("conversational"); });
-    bind(ID_MODE_EDITOR, [this](wxCommandEvent&) { on_set_active_mode("editor"); });
-    bind(ID_TOGGLE_WINDOW, [this](wxCommandEvent& e) { on_toggle_window(e); });
-
-    bind(ID_OPEN_HELP_VOICED, [this](wxCommandEvent& e) { on_open_help_voiced(e); });
-    bind(wxID_HELP, [this](wxCommandEvent& e) { on_open_help(e); });
-    // From the menu a check always reports its outcome.
-    bind(update_item->GetId(), [this](wxCommandEvent& e) { on_check_update(e, false); });
-    bind(wxID_ABOUT, [this](wxCommandEvent& e) { on_about(e); });
+    // F6 (an accelerator of the window, in no menu) switches the mode.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { modes().on_toggle_window(); }, ID_TOGGLE_WINDOW);
 
     update_menu_state();
 }

@@ -47,6 +47,7 @@
 #include "core/messages.h"
 #include "core/shared_value.h"
 #include "core/sync.h"
+#include "dialogs/menu_table.h"
 #include "editor/program_text_state.h"
 #include "input/braille_input_handler.h"
 #include "input/typing_modes.h"
@@ -268,8 +269,11 @@ public:
     std::thread _update_check_thread;
 
     // ---- Menu bar (app/frame_menu.cpp) ----
-    // Builds the menu bar, installs it, binds every command and refreshes.
+    // Builds the menu bar from menu_table, installs it, binds every command
+    // and refreshes.
     void init_menu();
+    // The bar's items: label, shortcut, help text, kind and action of each.
+    MenuTable menu_table;
     // Re-checks the radio items (key echo, keyboard type, mode) and enables
     // "Pause program" only while a program runs unpaused and the Editor
     // items only while the editor has the focus. GUI thread only.
@@ -477,6 +481,10 @@ private:
     void make_settings_controller();
     void make_catalog_components();
     ModeController& modes();
+    // The menu bar's table with the window's actions, and one menu of it
+    // appended and bound.
+    MenuTable build_menu_table();
+    wxMenu* append_menu_items(const std::vector<MenuItemSpec>& items);
 
     std::shared_ptr<GuiPost> gui_post_;
     std::unique_ptr<SpeechCalls> speech_calls_;

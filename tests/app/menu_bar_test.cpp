@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "basic/memory_map.h"
 #include "support/window_fixture.h"
 
 namespace vontra {
@@ -230,6 +231,42 @@ TEST_F(MenuBarTest, CommandsReachTheirHandlersAlsoWhenTheirItemIsDisabled) {
     auto speaks = recording->speaks();
     EXPECT_EQ(speaks[before].spoken, "Echo Words");
     EXPECT_EQ(speaks[before + 1].spoken, "Braille keyboard");
+}
+
+TEST_F(MenuBarTest, EachItemRunsTheActionOfItsRow) {
+    MyFrame& f = *frame;
+    // The commands that type a line stay visible: nobody takes the lines.
+    f._stop_command_loop();
+    settle();
+    auto run = [&](const char* menu, const char* item) {
+        const int id = bar->FindMenuItem(wxString::FromUTF8(menu), wxString::FromUTF8(item));
+        ASSERT_NE(id, wxNOT_FOUND) << item;
+        wxCommandEvent event(wxEVT_MENU, id);
+        f.ProcessWindowEvent(event);
+    };
+    auto typed = [&] { return f.interactive_state->command_lines.size(); };
+    struct Case {
+        const char* menu;
+        const char* item;
+        std::function<bool()> done;
+    };
+    f.memory_map->poke(1000, 7);
+    const std::vector<Case> cases = {
+        {"&Program", "List program", [&] { return f._conversational_pre_announce.load() == "Listing" && typed() == 1; }},
+        {"&Program", "Disk directory",
+         [&] { return f._conversational_pre_announce.load() == "Disk directory" && typed() == 2; }},
+        {"&Program", "Continue", [&] { return f._conversational_pre_announce.load() == "Resuming" && typed() == 3; }},
+        {"&Window", "Editor mode", [&] { return f.active_mode.load() == "editor"; }},
+        {"&Window", "Interactive mode", [&] { return f.active_mode.load() == "conversational"; }},
+        {"&Input", "Sounds", [&] { return f.key_echo_mode.load() == "sound"; }},
+        {"&Input", "Automatic", [&] { return f.keyboard_mode.load() == "automatic"; }},
+        // Last: its notice returns to the interactive mode once spoken.
+        {"&Program", "Clear memory", [&] { return f.memory_map->peek(1000) == 0; }},
+    };
+    for (const Case& c : cases) {
+        run(c.menu, c.item);
+        EXPECT_TRUE(pump_until(c.done)) << c.item;
+    }
 }
 
 TEST_F(MenuBarTest, AShortcutPressedRunsItsCommandOnceEvenWhenTheWindowsTableHasItToo) {
