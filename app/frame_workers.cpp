@@ -5,6 +5,7 @@
 
 #include "app/my_frame.h"
 #include "basic/memory_map.h"
+#include "catalog/usage_events.h"
 #include "lang/lang.h"
 #include "platform/audio_device.h"
 #include "speech/sound_worker.h"
@@ -67,6 +68,8 @@ void MyFrame::_shutdown_workers() {
     workers_shut_down_ = true;
     if (_update_check_timer) _update_check_timer->Stop();
     if (_analytics_timer) _analytics_timer->Stop();
+    // Usage events still under way are dropped, not waited for.
+    if (usage_events_) usage_events_->close();
     // A program that still runs is asked to stop; the command loop ends
     // before the speech it may wait for goes away.
     if (interpreter) interpreter->stop();
