@@ -123,8 +123,8 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
     inline_input_active = false;
     _conversational_pre_announce = std::nullopt;
     // The LPRINT buffer, empty.
-    lprint_printer_ = std::make_unique<LprintPrinter>(
-        LprintPrinter::Dependencies{.post_to_gui = gui_poster(), .settings = &settings});
+    lprint_printer_ = std::make_unique<LprintPrinter>(LprintPrinter::Dependencies{
+        .post_to_gui = gui_poster(), .settings = &settings, .speech = speech_calls_.get()});
     // The toggles' time stamp and the echo's word, both fresh.
     typing_modes_ = std::make_unique<TypingModes>(TypingModes::Dependencies{
         .state = typing_state, .speech = speech_calls_.get(), .update_menu_state = [this] { update_menu_state(); }});

@@ -61,6 +61,8 @@ void ProgramRuns::run_program(std::optional<long long> start_line) {
         deps_.post_to_gui([this] { _prepare_gui_for_conversational_input(); });
         return;
     }
+    // A run: a job of its own that fails is heard again.
+    if (deps_.printer) deps_.printer->new_print_period();
     if (deps_.settings->get_bool("announce_running_on_start", true)) {
         deps_.post_to_gui([this] { deps_.console->append_message(_("Running") + "\n"); });
         announce_and_wait(*deps_.tts_queue, _("Running"), std::chrono::milliseconds(500), *Clock::system());
@@ -81,8 +83,8 @@ void ProgramRuns::run_program(std::optional<long long> start_line) {
     }
     if (deps_.window) deps_.window->SetFocus();
 
-    std::optional<RunLines> lines = lines_to_run(editor_text, deps_.interpreter_last_loaded_text(),
-                                                 interpreter().program_lines_snapshot());
+    std::optional<RunLines> lines =
+        lines_to_run(editor_text, deps_.interpreter_last_loaded_text(), interpreter().program_lines_snapshot());
     if (!lines) {
         s.interpreter_is_running = false;
         deps_.post_to_gui([this] { deps_.update_menu_state(); });
@@ -103,8 +105,7 @@ void ProgramRuns::run_program(std::optional<long long> start_line) {
     }
 
     if (start_line) {
-        const std::optional<long long> position =
-            position_of_line(interpreter().program_lines_snapshot(), *start_line);
+        const std::optional<long long> position = position_of_line(interpreter().program_lines_snapshot(), *start_line);
         if (!position) {
             _end_run_that_did_not_start(_f("ERROR: Line %s does not exist.", *start_line));
             return;
@@ -426,7 +427,11 @@ void ProgramRuns::_start_command_loop() {
     d.startup_done_event = deps_.startup_done_event;
     d.tts_queue = deps_.tts_queue;
     d.post_to_gui = deps_.post_to_gui;
-    d.run_command = [this](const std::string& command) { interpreter().run_command(command); };
+    d.run_command = [this](const std::string& command) {
+        // A typed command: a job of its own that fails is heard again.
+        if (deps_.printer) deps_.printer->new_print_period();
+        interpreter().run_command(command);
+    };
     d.interpreter_running = [this] { return interpreter()._is_running.load(); };
     d.take_run_thread_started = [this] { return _run_thread_started_by_command.exchange(false); };
     // The loop's own texts (the welcome, errors) are messages: each on a

@@ -99,7 +99,7 @@ TEST_F(WindowTest, TheInterpretersCallbacksReachTheWindow) {
     // LPRINT collects; KEY$ takes the pending key once.
     interp.lprint_callback("A", false);
     interp.lprint_callback("B", true);
-    EXPECT_EQ(frame->lprint_printer().lprint_buffer, "AB\n");
+    EXPECT_EQ(frame->lprint_printer().lprint_buffer(), "AB\n");
     {
         std::lock_guard<std::mutex> lock(frame->run_keyboard().key_buffer_lock);
         frame->run_keyboard().last_key_pressed = "x";

@@ -8,6 +8,8 @@
 #include "basic/interpreter.h"
 #include "basic/memory_map.h"
 #include "lang/language_files.h"
+#include "platform/printers.h"
+#include "support/postscript_text.h"
 #include "support/window_fixture.h"
 
 namespace vontra {
@@ -283,8 +285,9 @@ TEST_F(SessionTest, InputTakesTypedValuesAndAsksAgainForANonNumber) {
     answer("Enter data", "2");
     ASSERT_TRUE(wait_said("3.5", before)) << joined(spoken());
     ASSERT_TRUE(wait_idle());
-    EXPECT_TRUE(console().ends_with("Agex\nPlease re-type\n\nEnter data5\n 10\nEnter data7,\n 7\n"
-                                    "Enter data1.5\nEnter data2\n 3.5\nReady\n"))
+    EXPECT_TRUE(
+        console().ends_with("Agex\nPlease re-type\n\nEnter data5\n 10\nEnter data7,\n 7\n"
+                            "Enter data1.5\nEnter data2\n 3.5\nReady\n"))
         << console();
     EXPECT_EQ(count_said("Please re-type"), 1u);
     EXPECT_TRUE(frame->input_field->IsEnabled());
@@ -382,6 +385,50 @@ TEST_F(SessionTest, TheEditorFollowsTypedLinesAndNew) {
     ASSERT_TRUE(pump_until([&] { return frame->editor->GetValue().empty(); }));
     EXPECT_FALSE(frame->current_program_filename.has_value());
     EXPECT_TRUE(frame->program_text->_editor_last_saved_text.empty());
+}
+
+// LPRINT against a fake list of printers: one job per flush, on the printer
+// the settings name.
+TEST_F(SessionTest, LprintAndLlistPrintOneJobPerFlushOnTheSettingsPrinter) {
+    FakePrinters printers({"Laser", "Ink jet"}, "Ink jet");
+    write_settings(R"({"printer_name": "Laser"})");
+    open();
+    type_program({"10 LPRINT \"A\";", "20 LPRINT \"B\""});
+    const size_t before = spoken().size();
+    type("RUN");
+    ASSERT_TRUE(wait_idle());
+    ASSERT_TRUE(wait_said("Ready", before));
+    ASSERT_TRUE(pump_until([&] { return printers.jobs().size() == 1; }));
+    EXPECT_EQ(printers.jobs()[0].printer, "Laser");
+    EXPECT_EQ(printers.jobs()[0].title, "LPRINT");
+    EXPECT_EQ(testing::drawn_text(printers.jobs()[0].document), "AB\n");
+
+    type("LLIST");
+    ASSERT_TRUE(pump_until([&] { return printers.jobs().size() == 2; }));
+    EXPECT_EQ(testing::drawn_text(printers.jobs()[1].document), "10 LPRINT \"A\";\n20 LPRINT \"B\"\n");
+    EXPECT_FALSE(said("Printing failed: no printer is available"));
+}
+
+TEST_F(SessionTest, AFailedJobIsHeardOncePerRunOrTypedCommandWhileTheProgramGoesOn) {
+    FakePrinters printers({"Laser"}, "Laser");
+    printers.refuse_jobs("out of paper");
+    open();
+    type_program({"10 FOR I = 1 TO 3", "20 LPRINT I", "30 PRINT I", "40 NEXT I"});
+    const std::string failed = "Printing failed: out of paper\n";
+    for (size_t heard = 1; heard <= 2; ++heard) {
+        const size_t before = spoken().size();
+        type("RUN");
+        ASSERT_TRUE(wait_idle());
+        ASSERT_TRUE(wait_said("Ready", before));
+        ASSERT_TRUE(wait_said(failed, before)) << joined(spoken());
+        frame->lprint_printer().wait_for_jobs();
+        testing::pump_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(count_said(failed), heard) << joined(spoken());
+        EXPECT_NE(console().find(" 2\n 3\n"), std::string::npos) << console();
+        EXPECT_NE(console().find(failed), std::string::npos) << console();
+    }
+    type("LPRINT \"X\"");
+    ASSERT_TRUE(pump_until([&] { return count_said(failed) == 3; })) << joined(spoken());
 }
 
 }  // namespace
