@@ -424,8 +424,12 @@ TEST_F(SessionTest, AFailedJobIsHeardOncePerRunOrTypedCommandWhileTheProgramGoes
         frame->lprint_printer().wait_for_jobs();
         testing::pump_for(std::chrono::milliseconds(100));
         EXPECT_EQ(count_said(failed), heard) << joined(spoken());
-        EXPECT_NE(console().find(" 2\n 3\n"), std::string::npos) << console();
-        EXPECT_NE(console().find(failed), std::string::npos) << console();
+        // The message comes in among the output whenever the job fails.
+        std::string output = console();
+        const size_t message = output.find(failed);
+        ASSERT_NE(message, std::string::npos) << output;
+        output.erase(message, failed.size());
+        EXPECT_NE(output.find(" 1\n 2\n 3\n"), std::string::npos) << console();
     }
     type("LPRINT \"X\"");
     ASSERT_TRUE(pump_until([&] { return count_said(failed) == 3; })) << joined(spoken());
