@@ -57,7 +57,7 @@ class MenuBarTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         make_frame();
         bar = frame->GetMenuBar();
         ASSERT_NE(bar, nullptr);

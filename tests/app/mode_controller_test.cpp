@@ -45,7 +45,7 @@ std::string text_of(const SpeechMessage& m) {
 class ModeControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!vontra::testing::use_private_display()) GTEST_SKIP() << "no X display";
+        VONTRA_REQUIRE_DISPLAY(vontra::testing::use_private_display());
         vontra::testing::ensure_gui_app();
         lang::set_language("en");
         frame = new wxFrame(nullptr, wxID_ANY, "modes");

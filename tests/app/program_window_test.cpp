@@ -23,6 +23,7 @@
 
 #include "support/temp_dir.h"
 #include "support/test_display.h"
+#include "support/wait.h"
 
 extern char** environ;
 
@@ -120,24 +121,25 @@ std::optional<long> pid_property(Display* d, Window w) {
 std::optional<std::string> wait_for_window_title(Display* d, const RunningProgram& program,
                                                  std::chrono::milliseconds limit) {
     const Atom net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline && program.alive()) {
-        Window root_return, parent_return, *children = nullptr;
-        unsigned int n = 0;
-        if (XQueryTree(d, DefaultRootWindow(d), &root_return, &parent_return, &children, &n)) {
-            std::optional<std::string> found;
-            for (unsigned int i = 0; i < n && !found; ++i) {
-                XWindowAttributes attrs;
-                if (!XGetWindowAttributes(d, children[i], &attrs) || attrs.map_state != IsViewable) continue;
-                if (pid_property(d, children[i]) != program.pid()) continue;
-                found = utf8_property(d, children[i], net_wm_name);
+    std::optional<std::string> found;
+    vontra::testing::wait_until(
+        [&] {
+            if (!program.alive()) return true;
+            Window root_return, parent_return, *children = nullptr;
+            unsigned int n = 0;
+            if (XQueryTree(d, DefaultRootWindow(d), &root_return, &parent_return, &children, &n)) {
+                for (unsigned int i = 0; i < n && !found; ++i) {
+                    XWindowAttributes attrs;
+                    if (!XGetWindowAttributes(d, children[i], &attrs) || attrs.map_state != IsViewable) continue;
+                    if (pid_property(d, children[i]) != program.pid()) continue;
+                    found = utf8_property(d, children[i], net_wm_name);
+                }
+                if (children) XFree(children);
             }
-            if (children) XFree(children);
-            if (found) return found;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return std::nullopt;
+            return found.has_value();
+        },
+        limit, [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    return found;
 }
 
 class ProgramWindow : public ::testing::Test {
@@ -145,7 +147,7 @@ protected:
     void SetUp() override {
         // The program's windows go to this test's own X server.
         if (vontra::testing::use_private_display()) display = XOpenDisplay(nullptr);
-        if (!display) GTEST_SKIP() << "no X display";
+        VONTRA_REQUIRE_DISPLAY(display != nullptr);
         // Windows of other programs on the display may vanish while we look
         // at them; such a request just fails instead of ending the test.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -236,17 +238,18 @@ TEST_F(ProgramWindow, AMissingBrailleTableIsSpokenOnceTheWindowIsUp) {
     // comes last, a second notice would have come before it.
     const std::string notice = "CHYBA: Soubor tabulky Braillova písma se nepodařilo načíst nebo zpracovat: ";
     int notices = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (bool ready = false, welcome = false; !(notices && ready && welcome);) {
-        if (std::chrono::steady_clock::now() > deadline || !program.alive()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        notices = 0;
-        for (const auto& text : spoken_texts(home.read("said.jsonl"))) {
-            notices += text.rfind(notice, 0) == 0;
-            ready = ready || text == "Připraven";
-            welcome = welcome || text.rfind("Překladač Vontra Basicu", 0) == 0;
-        }
-    }
+    vontra::testing::wait_until(
+        [&] {
+            bool ready = false, welcome = false;
+            notices = 0;
+            for (const auto& text : spoken_texts(home.read("said.jsonl"))) {
+                notices += text.rfind(notice, 0) == 0;
+                ready = ready || text == "Připraven";
+                welcome = welcome || text.rfind("Překladač Vontra Basicu", 0) == 0;
+            }
+            return (notices && ready && welcome) || !program.alive();
+        },
+        std::chrono::seconds(20), [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
     EXPECT_EQ(notices, 1) << home.read("said.jsonl");
     EXPECT_TRUE(program.alive());
 }

@@ -9,6 +9,7 @@
 #include "basic/errors.h"
 #include "basic/interpreter.h"
 #include "basic/memory_map.h"
+#include "support/wait.h"
 #include "tests/basic/program_runner.h"
 
 using vontra::BasicShutdown;
@@ -116,14 +117,14 @@ TEST(DirectMode, AHandedOverRunKeepsItsRunningState) {
     auto& interpreter = *runner.interpreter;
     std::atomic<bool> hold{false};
     interpreter.output_callback = [&](const std::string&, bool, int, std::optional<int>, std::optional<int>) {
-        while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        vontra::testing::wait_until([&] { return !hold; });
     };
     runner.run("10 PRINT 1:STOP:PRINT 2");
     hold = true;  // the continued run waits in PRINT 2
     std::thread run;
     interpreter.continue_program_callback = [&] {
         run = std::thread([&] { interpreter.resume_execution(); });
-        while (runner.front_end.running_states().size() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        vontra::testing::wait_until([&] { return runner.front_end.running_states().size() >= 3; });
     };
     interpreter.run_command("CONT");
     EXPECT_TRUE(interpreter._is_running);

@@ -7,6 +7,7 @@
 
 #include "basic/interpreter.h"
 #include "basic/run_pacing.h"
+#include "support/wait.h"
 #include "tests/basic/program_runner.h"
 
 using vontra::RunPacer;
@@ -110,9 +111,7 @@ TEST(RunLoop, PauseHoldsTheRunBetweenChunksAndStopEndsIt) {
     std::thread run([&] { runner.start(); });
     // The run has started and waits at the pause, however long its thread
     // took to get there.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (runner.front_end.running_states().empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    vontra::testing::wait_until([&] { return !runner.front_end.running_states().empty(); });
     EXPECT_TRUE(interpreter._is_running);
     EXPECT_EQ(interpreter.scalar_vars.count("N"), 0u);  // not a single step yet
     interpreter.stop();

@@ -9,6 +9,7 @@
 
 #include "catalog/usage_event_sender.h"
 #include "support/local_server_test.h"
+#include "support/wait.h"
 
 using namespace vontra;
 using namespace std::chrono_literals;
@@ -20,16 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTrack = "/vontra/interpreter/analytics/track.php";
-
-// Whether `done` holds within `limit`, asked every 10 ms.
-bool within(std::chrono::milliseconds limit, const std::function<bool()>& done) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 class UsageEventSenderTest : public vontra::testing::LocalServerTest {};
 
@@ -50,7 +41,7 @@ TEST_F(UsageEventSenderTest, OneFormPostOfActionDataAndUuid) {
         server_.clear_requests();
         UsageEventSender events;
         events.send(c.action, c.data, c.uuid);
-        ASSERT_TRUE(within(5s, [&] { return events.running() == 0; })) << c.body;
+        ASSERT_TRUE(vontra::testing::wait_until([&] { return events.running() == 0; })) << c.body;
         const auto log = server_.requests();
         ASSERT_EQ(log.size(), 1u) << c.body;
         EXPECT_EQ(log[0]["method"], "POST");
@@ -66,7 +57,7 @@ TEST_F(UsageEventSenderTest, SendReturnsAtOnceAndEventsRunSideBySide) {
     const auto start = Clock::now();
     for (int i = 0; i < 3; ++i) events.send("play_game", std::to_string(i), "u");
     EXPECT_LT(Clock::now() - start, 500ms);
-    ASSERT_TRUE(within(5s, [&] { return events.running() == 0; }));
+    ASSERT_TRUE(vontra::testing::wait_until([&] { return events.running() == 0; }));
     EXPECT_EQ(server_.requests().size(), 3u);
 }
 
@@ -80,16 +71,16 @@ TEST_F(UsageEventSenderTest, AnEventEndsByItselfWithinItsTimeOutWhateverTheAnswe
     server_.set_routes({{kTrack, {{"delay", 30}}}});
     UsageEventSender events;
     events.send("app_start", "1.8", "silent server");
-    ASSERT_TRUE(within(5s, [&] { return server_.requests().size() == 1; }));
+    ASSERT_TRUE(vontra::testing::wait_until([&] { return server_.requests().size() == 1; }));
     server_.set_routes({{kTrack, {{"status", 500}, {"body", "broken"}}}});
     events.send("app_start", "1.8", "error status");
-    ASSERT_TRUE(within(5s, [&] { return events.running() == 0; }));
+    ASSERT_TRUE(vontra::testing::wait_until([&] { return events.running() == 0; }));
 
     // No server at all.
     program_.write("server.json", json{{"base_url", gone}}.dump());
     server::load_base_url();
     events.send("app_start", "1.8", "no server");
-    ASSERT_TRUE(within(5s, [&] { return events.running() == 0; }));
+    ASSERT_TRUE(vontra::testing::wait_until([&] { return events.running() == 0; }));
     EXPECT_EQ(server_.requests().size(), 2u);
 }
 
@@ -98,7 +89,7 @@ TEST_F(UsageEventSenderTest, CancelEndsTheEventsAtOnceAndLaterOnesAreNotSent) {
     UsageEventSender events;
     events.send("app_start", "1.8", "u");
     events.send("play_game", "a.bas", "u");
-    ASSERT_TRUE(within(5s, [&] { return server_.requests().size() == 2; }));
+    ASSERT_TRUE(vontra::testing::wait_until([&] { return server_.requests().size() == 2; }));
     const auto start = Clock::now();
     events.cancel_all();
     EXPECT_LT(Clock::now() - start, 1s);

@@ -12,13 +12,14 @@
 #include "basic/errors.h"
 #include "fake_gui.h"
 #include "support/recording_front_end.h"
+#include "support/wait.h"
 
 namespace vontra {
 namespace {
 
-using testing::eventually;
 using testing::FakeGui;
 using testing::QueueWorker;
+using testing::wait_until;
 
 // A command loop wired to a fake GUI thread, a recording speech queue and a
 // scripted interpreter.
@@ -61,7 +62,7 @@ public:
     void start_after_startup() {
         loop->start();
         startup_done->set();
-        ASSERT_TRUE(gui.wait_for_entry("prompt:quiet"));
+        ASSERT_TRUE(wait_until([&] { return gui.has_entry("prompt:quiet"); }));
     }
     std::vector<std::string> commands() const {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -111,7 +112,7 @@ TEST(CommandLoop, GreetsOnceTheStartScreenIsOverUnlessTheStartSaysNot) {
         f.gui.drain();
         EXPECT_TRUE(f.gui.entries().empty()) << c.name << ": nothing before the start screen is over";
         f.startup_done->set();
-        ASSERT_TRUE(f.gui.wait_for_entry("prompt:quiet")) << c.name;
+        ASSERT_TRUE(wait_until([&] { return f.gui.has_entry("prompt:quiet"); })) << c.name;
         std::vector<std::string> expected;
         if (!c.greeting.empty()) expected.push_back(c.greeting);
         expected.push_back("prompt:quiet");
@@ -150,12 +151,12 @@ TEST(CommandLoop, RunsEachTypedLineThenFlushesAndRestoresThePrompt) {
             f.run_thread_started = c.thread_started;
         };
         f.type(c.line);
-        ASSERT_TRUE(eventually([&] { return f.gui.entries().size() >= before + c.gui.size(); })) << c.name;
+        ASSERT_TRUE(wait_until([&] { return f.gui.entries().size() >= before + c.gui.size(); })) << c.name;
         const bool is_running_flag = f.state->interpreter_is_running;
         // An empty line after it marks the end of what the line posted.
         f.state->interpreter_is_running = false;
         f.type("");
-        ASSERT_TRUE(eventually([&] { return f.gui.entries().size() >= before + c.gui.size() + 1; })) << c.name;
+        ASSERT_TRUE(wait_until([&] { return f.gui.entries().size() >= before + c.gui.size() + 1; })) << c.name;
         f.gui.drain();
         auto all = f.gui.entries();
         EXPECT_EQ(all.back(), "prompt:Ready") << c.name;
@@ -179,7 +180,7 @@ TEST(CommandLoop, AnEscapingErrorIsShownAndSpokenAndThePromptFollows) {
         f.start_after_startup();
         f.on_command = [&c](const std::string&) { c.fail(); };
         f.type("PRINT 1");
-        ASSERT_TRUE(f.gui.wait_for_entry("prompt:Ready"));
+        ASSERT_TRUE(wait_until([&] { return f.gui.has_entry("prompt:Ready"); }));
         const auto all = f.gui.entries();
         EXPECT_EQ(std::vector<std::string>(all.end() - 3, all.end()),
                   (std::vector<std::string>{c.shown, "flush", "prompt:Ready"}));
@@ -191,8 +192,8 @@ TEST(CommandLoop, ThePowerOffRequestClosesTheApplicationAndEndsTheLoop) {
     f.start_after_startup();
     f.on_command = [](const std::string&) { throw BasicShutdown("power off"); };
     f.type("OUT 184,1");
-    ASSERT_TRUE(f.gui.wait_for_entry("quit"));
-    EXPECT_TRUE(eventually([&] { return !f.loop->is_alive(); }));
+    ASSERT_TRUE(wait_until([&] { return f.gui.has_entry("quit"); }));
+    EXPECT_TRUE(wait_until([&] { return !f.loop->is_alive(); }));
     f.type("PRINT 1");
     f.gui.drain();
     EXPECT_EQ(f.commands().size(), 1u);
@@ -206,7 +207,7 @@ TEST(CommandLoop, ThePreAnnouncementIsSpokenBeforeTheCommandRuns) {
     f.on_command = [&](const std::string&) { spoken_before_command = f.speech.messages().size(); };
     f.state->_conversational_pre_announce = std::string("Listing");
     f.type("LIST");
-    ASSERT_TRUE(f.gui.wait_for_entry("prompt:Ready"));
+    ASSERT_TRUE(wait_until([&] { return f.gui.has_entry("prompt:Ready"); }));
     ASSERT_EQ(spoken_before_command, 1u);
     const auto messages = f.speech.messages();
     const auto* speak = std::get_if<msg::SPEAK_BLOCKING>(&messages[0]);
@@ -224,7 +225,7 @@ TEST(CommandLoop, EditLeavesTheInputLineAlone) {
         f.state->inline_input_active = true;
     };
     f.type("EDIT 10");
-    ASSERT_TRUE(f.gui.wait_for_entry("flush"));
+    ASSERT_TRUE(wait_until([&] { return f.gui.has_entry("flush"); }));
     f.gui.drain();
     EXPECT_EQ(f.gui.entries().back(), "flush");
 }
@@ -237,11 +238,11 @@ TEST(CommandLoop, LinesTypedWhileBusyWaitTheirTurnInOrder) {
         if (command == "PRINT \"long\"") release->wait_for(std::chrono::seconds(3));
     };
     f.type("PRINT \"long\"");
-    ASSERT_TRUE(eventually([&] { return f.commands().size() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return f.commands().size() == 1; }));
     f.type("LIST");
     f.type("PRINT 3");
     release->set();
-    ASSERT_TRUE(eventually([&] { return f.commands().size() == 3; }));
+    ASSERT_TRUE(wait_until([&] { return f.commands().size() == 3; }));
     EXPECT_EQ(f.commands(), (std::vector<std::string>{"PRINT \"long\"", "LIST", "PRINT 3"}));
 }
 
@@ -257,7 +258,7 @@ TEST(CommandLoop, LinesWaitWhileARunOrInputHoldsTheInputLine) {
     EXPECT_TRUE(f.commands().empty());
     f.state->inline_input_active = false;
     f.state->command_lines.wake();
-    EXPECT_TRUE(eventually([&] { return f.commands().size() == 1; }));
+    EXPECT_TRUE(wait_until([&] { return f.commands().size() == 1; }));
 }
 
 TEST(CommandLoop, StopsPromptlyWhileWaiting) {

@@ -18,7 +18,7 @@ class ConsoleWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         make_frame();
         // These tests take the typed lines themselves.
         frame->_stop_command_loop();

@@ -38,17 +38,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return log_;
     }
-    // Waits (bounded) until the log holds `entry`.
-    bool wait_for_entry(const std::string& entry, std::chrono::milliseconds limit = std::chrono::seconds(3)) const {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                for (const auto& e : log_)
-                    if (e == entry) return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+    // Whether the log holds `entry`.
+    bool has_entry(const std::string& entry) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& e : log_)
+            if (e == entry) return true;
         return false;
     }
     // Waits until every task posted before this call has run.
@@ -72,16 +66,5 @@ private:
     std::vector<std::string> log_;
     std::thread thread_;
 };
-
-// Polls `condition` (bounded) and tells whether it became true.
-template <typename F>
-bool eventually(F condition, std::chrono::milliseconds limit = std::chrono::seconds(3)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
-}
 
 }  // namespace vontra::testing

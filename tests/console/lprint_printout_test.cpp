@@ -84,7 +84,7 @@ int page_count(const std::string& postscript) {
 class LPrintPages : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!testing::use_private_display()) GTEST_SKIP() << "no X display";
+        VONTRA_REQUIRE_DISPLAY(testing::use_private_display());
         testing::ensure_gui_app();
     }
     TempDir dir;

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "fake_gui.h"
+#include "support/wait.h"
 
 namespace vontra {
 namespace {
 
-using testing::eventually;
+using testing::wait_until;
 
 TEST(RunThread, ARunIsOverOnceItReportedItsEndOrItsBodyReturned) {
     RunThread thread;
@@ -25,14 +26,14 @@ TEST(RunThread, ARunIsOverOnceItReportedItsEndOrItsBodyReturned) {
     RunThread::mark_end_reported();  // not a run's thread: no effect
     EXPECT_TRUE(thread.is_alive());
     report->set();
-    EXPECT_TRUE(eventually([&] { return !thread.is_alive(); })) << "the end report counts, the body still runs";
+    EXPECT_TRUE(wait_until([&] { return !thread.is_alive(); })) << "the end report counts, the body still runs";
     EXPECT_FALSE(reported_before);
     EXPECT_TRUE(reported_after);
     finish->set();
 
     // The next run joins the old thread; a body that returns unreported ends too.
     thread.start([] {});
-    EXPECT_TRUE(eventually([&] { return !thread.is_alive(); }));
+    EXPECT_TRUE(wait_until([&] { return !thread.is_alive(); }));
     EXPECT_TRUE(thread.join_for(std::chrono::seconds(1)));
 }
 

@@ -8,13 +8,14 @@
 
 #include "fake_gui.h"
 #include "support/recording_front_end.h"
+#include "support/wait.h"
 
 namespace vontra {
 namespace {
 
-using testing::eventually;
 using testing::FakeGui;
 using testing::QueueWorker;
+using testing::wait_until;
 
 TEST(NumericInput, FollowsTheDecimalRuleWithUnderscoresAndTheSpecialWords) {
     const std::vector<std::pair<const char*, bool>> cases = {
@@ -57,7 +58,7 @@ public:
     // Waits for INPUT's next turn to stand ready, then types a line as the
     // input line hands it over.
     void type(const std::string& line) {
-        ASSERT_TRUE(eventually([&] { return count("clear+focus") > clear_focus_seen_; }));
+        ASSERT_TRUE(wait_until([&] { return count("clear+focus") > clear_focus_seen_; }));
         clear_focus_seen_ = count("clear+focus");
         gui.log("append:" + line + "\n");
         state->input_result = line;
@@ -155,7 +156,7 @@ TEST(UserInput, AStoppedRunEndsTheWaitWithTheValuesSoFar) {
     InputFixture f;
     auto result = f.start(std::nullopt, {NUM_A, NUM_B});
     f.type("1");
-    ASSERT_TRUE(eventually([&] { return f.count("clear+focus") == 2; }));
+    ASSERT_TRUE(wait_until([&] { return f.count("clear+focus") == 2; }));
     // The interrupt: the run stops and input_event is set without a line.
     f.running = false;
     f.state->input_event->set();

@@ -20,10 +20,10 @@ namespace {
 constexpr int kNoAnswer = wxID_ABORT;
 
 // Real windows need the test's X server.
-#define VONTRA_REQUIRE_WX()                                       \
-    do {                                                          \
-        if (!use_private_display()) GTEST_SKIP() << "no display"; \
-        ensure_gui_app();                                         \
+#define VONTRA_REQUIRE_WX()                            \
+    do {                                               \
+        VONTRA_REQUIRE_DISPLAY(use_private_display()); \
+        ensure_gui_app();                              \
     } while (0)
 
 // A window that speaks through the given channels.

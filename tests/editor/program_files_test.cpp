@@ -14,7 +14,7 @@ namespace vontra {
 namespace {
 
 TEST(ProgramFilesComponent, TheEditorFollowsTheProgramWithItsCaretKept) {
-    if (!testing::use_private_display()) GTEST_SKIP() << "no X display";
+    VONTRA_REQUIRE_DISPLAY(testing::use_private_display());
     testing::ensure_gui_app();
     auto* window = new wxFrame(nullptr, wxID_ANY, "editor");
     auto* editor = new wxTextCtrl(window, wxID_ANY, "10 PRINT 1\n20 PRINT 2", wxDefaultPosition, wxDefaultSize,

@@ -1,4 +1,5 @@
 #include "platform/audio_device.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST(AudioDevice, PlaysThroughTheSoundCardForTheSamplesLength) {
     const auto start = std::chrono::steady_clock::now();
     auto ch = dev.play(beep, false);
     ASSERT_TRUE(ch);
-    while (dev.is_playing(*ch) && std::chrono::steady_clock::now() - start < 5s) std::this_thread::sleep_for(1ms);
+    testing::wait_until([&] { return !dev.is_playing(*ch); });
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(ms, beep->seconds() * 1000 - 15);  // the mixer runs up to a buffer ahead
     EXPECT_LT(ms, beep->seconds() * 1000 + 250);

@@ -14,6 +14,7 @@
 
 #include "platform/key_state.h"
 #include "support/test_display.h"
+#include "support/wait.h"
 
 using namespace vontra;
 using namespace std::chrono_literals;
@@ -97,17 +98,13 @@ private:
 
 // Asks until `keys` reports `expected` for `key`, at most a few seconds.
 std::optional<bool> settle(KeyState& keys, Key key, bool expected) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    std::optional<bool> down = keys.is_down(key);
-    while (down != expected && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
-        down = keys.is_down(key);
-    }
+    std::optional<bool> down;
+    vontra::testing::wait_until([&] { return (down = keys.is_down(key)) == expected; });
     return down;
 }
 
 TEST(KeyState, TheXServerTellsLeftAndRightShiftAndControlApart) {
-    if (!vontra::testing::use_private_display()) GTEST_SKIP() << "no X display";
+    VONTRA_REQUIRE_DISPLAY(vontra::testing::use_private_display());
     XTestKeyboard keyboard;
     if (!keyboard.usable()) GTEST_SKIP() << "the X server has no XTest";
     // The process-wide source, asked from another thread than the one that

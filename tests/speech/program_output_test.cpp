@@ -1,4 +1,5 @@
 #include "speech/program_output.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -267,8 +268,7 @@ TEST_F(ProgramOutputTest, ShownOnlyAndNonblockingOutput) {
     EXPECT_EQ(pitch_period, 56);
     // Nonblocking text is spoken whatever the output mode, without its sequences.
     output._display_output("now !%E3here", Opts().pitch(70).nonblocking());
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (workers.log().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(testing::wait_until([&] { return !workers.log().empty(); }));
     EXPECT_EQ(workers.log(), (std::vector<std::string>{"purge now here"}));
     EXPECT_EQ(console(), (std::vector<std::string>{"flush", "append [quiet \n]", "posted", "flush",
                                                    "append [now here\n]"}));
@@ -304,7 +304,7 @@ TEST_F(ProgramOutputTest, AWaitForSpeechEndsWhenTheWindowCloses) {
     d.stop_event = stop;
     ProgramOutput output(d);
     std::thread closer([&] {
-        while (tts->empty()) std::this_thread::sleep_for(1ms);
+        testing::wait_until([&] { return !tts->empty(); });
         stop->set();
     });
     output._display_output("nobody speaks this");

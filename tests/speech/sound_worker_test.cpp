@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 
+#include "support/wait.h"
 #include "tools/soundgen/sounds.h"
 #include "tools/soundgen/wav.h"
 
@@ -321,9 +322,7 @@ TEST(SoundWorkerStop, CutsALongSound) {
     SoundWorker worker(d);
     worker.start();
     d.sound_queue->put(msg::SOUND{{{440}, 30'000, 0}, nullptr});
-    const auto t0 = std::chrono::steady_clock::now();
-    while (!flag->get() && std::chrono::steady_clock::now() - t0 < 5s) std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(flag->get());
+    ASSERT_TRUE(testing::wait_until([&] { return flag->get(); }));
     const auto t1 = std::chrono::steady_clock::now();
     worker.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - t1, 500ms);

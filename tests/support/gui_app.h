@@ -11,6 +11,7 @@
 #include <wx/init.h>
 
 #include "support/test_display.h"
+#include "support/wait.h"
 
 namespace vontra::testing {
 
@@ -32,18 +33,13 @@ inline void ensure_gui_app() {
 }
 
 // Dispatches window events and queued calls until `done()` holds or
-// `limit` has passed; true when it holds. The limit only bounds a wait that
-// fails: it is generous, so that a slow or busy machine passes too.
-inline bool pump_until(const std::function<bool()>& done,
-                       std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    auto* loop = wxEventLoopBase::GetActive();
-    for (;;) {
-        if (loop) loop->DispatchTimeout(5);
+// `limit` has passed; true when it holds (wait_until with the toolkit's
+// event pump between the looks).
+inline bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = kWaitLimit) {
+    return wait_until(done, limit, [] {
+        if (auto* loop = wxEventLoopBase::GetActive()) loop->DispatchTimeout(5);
         if (wxTheApp) wxTheApp->ProcessPendingEvents();
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-    }
+    });
 }
 
 // Lets everything already queued run (for `limit` at most).

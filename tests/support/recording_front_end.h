@@ -68,18 +68,6 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return messages_;
     }
-    // Waits (bounded) until at least `count` messages have been taken.
-    bool wait_for_count(size_t count, std::chrono::milliseconds limit = std::chrono::milliseconds(2000)) const {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (messages_.size() >= count) return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
 
 private:
     void loop() {

@@ -96,6 +96,13 @@ inline std::string start_private_xvfb() {
 
 }  // namespace detail
 
+// Whether a missing display is a failure: under CI (the variable CI set and
+// not empty), where a run that quietly skipped every window would pass.
+inline bool display_required() {
+    const char* ci = std::getenv("CI");
+    return ci && *ci;
+}
+
 // Points DISPLAY at this process's own X server, started on the first call.
 // True when there is a display to use (the private one or, failing that,
 // the inherited one). Call it before the toolkit opens the display.
@@ -109,3 +116,13 @@ inline bool use_private_display() {
 }
 
 }  // namespace vontra::testing
+
+// In a test or a fixture's SetUp, when `available` (a display to use) is
+// false: skips the test, or fails it under CI (display_required).
+#define VONTRA_REQUIRE_DISPLAY(available)                                                       \
+    do {                                                                                        \
+        if (!(available)) {                                                                     \
+            if (::vontra::testing::display_required()) GTEST_FAIL() << "no X display under CI"; \
+            GTEST_SKIP() << "no X display";                                                     \
+        }                                                                                       \
+    } while (0)

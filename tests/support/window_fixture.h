@@ -30,7 +30,7 @@ namespace vontra::testing {
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!use_private_display()) GTEST_SKIP() << "no X display";
+        VONTRA_REQUIRE_DISPLAY(use_private_display());
         ensure_gui_app();
         keep_env("APPDATA", home.file("appdata"));
         keep_env("HOME", home.path().string());
