@@ -64,7 +64,9 @@ void MyFrame::make_program_runs() {
 
 // ---- Console ----
 
-void MyFrame::simple_append(const std::string& text, ConsoleStart start) { console_output_->simple_append(text, start); }
+void MyFrame::simple_append(const std::string& text, ConsoleStart start) {
+    console_output_->simple_append(text, start);
+}
 
 void MyFrame::insert_text_at_position(const std::string& text, int row, int col) {
     console_output_->insert_text_at_position(text, row, col);
@@ -90,7 +92,9 @@ void MyFrame::_prepare_gui_for_conversational_input(bool announce_ready) {
     program_runs_->_prepare_gui_for_conversational_input(announce_ready);
 }
 
-void MyFrame::_reset_to_conversational_mode(bool speak_mode) { program_runs_->_reset_to_conversational_mode(speak_mode); }
+void MyFrame::_reset_to_conversational_mode(bool speak_mode) {
+    program_runs_->_reset_to_conversational_mode(speak_mode);
+}
 
 void MyFrame::_prepare_gui_for_line_edit(const std::string& line_text) {
     program_runs_->_prepare_gui_for_line_edit(line_text);

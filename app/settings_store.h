@@ -25,7 +25,6 @@ namespace vontra {
 
 class SettingsStore final : public SettingsAccess {
 public:
-
     struct Options {
         // The per-user data folder (created when missing); may throw.
         std::function<std::filesystem::path()> config_dir;

@@ -39,9 +39,9 @@ void ConsoleOutput::simple_append(const std::string& text, ConsoleStart start) {
 
 void ConsoleOutput::insert_text_at_position(const std::string& text, int row, int col) {
     if (!output_text_) return;
-    const std::u32string whole = console_after_insert(text_of(output_text_), utf32_of(text),
-                                                      static_cast<std::size_t>(std::max(row, 0)),
-                                                      static_cast<std::size_t>(std::max(col, 0)));
+    const std::u32string whole =
+        console_after_insert(text_of(output_text_), utf32_of(text), static_cast<std::size_t>(std::max(row, 0)),
+                             static_cast<std::size_t>(std::max(col, 0)));
     output_text_->ChangeValue(wx_of(whole));
     output_text_->SetInsertionPointEnd();
     if (deps_.state && deps_.state->virtual_screen_active && deps_.sync_virtual_screen_from_output)

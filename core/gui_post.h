@@ -24,7 +24,7 @@ public:
     explicit GuiPost(CallAfter call_after) : call_after_(std::move(call_after)) {}
     // A window (any object with CallAfter) as the target.
     template <typename Target>
-        requires requires(Target* t, std::function<void()> f) { t->CallAfter(f); }
+    requires requires(Target* t, std::function<void()> f) { t->CallAfter(f); }
     explicit GuiPost(Target* target)
         : call_after_([target](std::function<void()> work) { target->CallAfter(std::move(work)); }) {}
 

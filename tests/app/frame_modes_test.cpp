@@ -6,8 +6,8 @@
 
 #include <wx/textctrl.h>
 
-#include "core/app_version.h"
 #include "app/mode_controller.h"
+#include "core/app_version.h"
 #include "dialogs/accessible_message_dialog.h"
 #include "lang/lang.h"
 #include "support/fake_opener.h"

@@ -252,7 +252,8 @@ TEST_F(MenuBarTest, EachItemRunsTheActionOfItsRow) {
     };
     f.memory_map->poke(1000, 7);
     const std::vector<Case> cases = {
-        {"&Program", "List program", [&] { return f._conversational_pre_announce.load() == "Listing" && typed() == 1; }},
+        {"&Program", "List program",
+         [&] { return f._conversational_pre_announce.load() == "Listing" && typed() == 1; }},
         {"&Program", "Disk directory",
          [&] { return f._conversational_pre_announce.load() == "Disk directory" && typed() == 2; }},
         {"&Program", "Continue", [&] { return f._conversational_pre_announce.load() == "Resuming" && typed() == 3; }},

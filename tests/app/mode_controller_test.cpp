@@ -14,9 +14,9 @@
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
-#include "core/app_version.h"
 #include "app/mode_controller.h"
 #include "app/shell_open.h"
+#include "core/app_version.h"
 #include "lang/lang.h"
 #include "lang/paths.h"
 #include "platform/recording_speech_engine.h"

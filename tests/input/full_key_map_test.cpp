@@ -17,11 +17,11 @@ TEST(FullKeyMap, HeldArrowsShiftAndSpaceGiveTheKeyByte) {
         int byte;
     };
     const std::vector<Case> cases = {
-        {{U}, false, false, 129},      {{D}, false, false, 130},       {{L}, false, false, 132},
-        {{R}, false, false, 136},      {{D, L}, false, true, 166},     {{D, L}, true, false, 150},
-        {{U, D, R}, false, true, 171}, {{U, D, R}, true, false, 155},  {{U, D, L, R}, false, true, 175},
-        {{U, D, L, R}, true, true, 191}, {{L, U}, false, false, 133},  {{U, L}, false, false, 133},
-        {{}, false, true, 32},         {{}, true, true, 27},
+        {{U}, false, false, 129},        {{D}, false, false, 130},      {{L}, false, false, 132},
+        {{R}, false, false, 136},        {{D, L}, false, true, 166},    {{D, L}, true, false, 150},
+        {{U, D, R}, false, true, 171},   {{U, D, R}, true, false, 155}, {{U, D, L, R}, false, true, 175},
+        {{U, D, L, R}, true, true, 191}, {{L, U}, false, false, 133},   {{U, L}, false, false, 133},
+        {{}, false, true, 32},           {{}, true, true, 27},
     };
     for (const auto& c : cases) {
         auto it = map.find({c.arrows, c.shift, c.space});
