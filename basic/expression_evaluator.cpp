@@ -321,9 +321,8 @@ Value ExpressionEvaluator::read_variable(const std::string& name) {
     std::string key = normalize_var_name(std::string_view(name));
     for (const LocalVar& local : local_vars_)
         if (local.key == key) return local.value;
-    auto [it, inserted] = interpreter_.context_scalar_vars().try_emplace(
-        std::move(key), is_string_var_name(name) ? Value(std::string()) : Value(0.0));
-    return it->second;
+    return interpreter_.context_scalar_vars().get_or_add(key,
+                                                         is_string_var_name(name) ? Value(std::string()) : Value(0.0));
 }
 
 Value ExpressionEvaluator::parse_array_element(const std::string& name) {

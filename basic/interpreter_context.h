@@ -27,7 +27,6 @@ struct UserFunction {
     TokenList expression_tokens;
 };
 
-using ScalarVars = std::unordered_map<std::string, Value>;
 using UserFunctions = std::unordered_map<std::string, UserFunction>;
 
 // A local variable: the parameter of the user function whose body is being

@@ -27,7 +27,7 @@ void VontraInterpreter::_handle_assignment(TokenSpan tokens) {
         return;
     }
     _track_string_var_extension(key, value);
-    scalar_vars[key] = std::move(value);
+    scalar_vars.set(key, std::move(value));
 }
 
 void VontraInterpreter::_track_string_var_extension(const std::string& var_key, const Value& new_value) {

@@ -80,7 +80,7 @@ void VontraInterpreter::_execute_read_command(TokenSpan args) {
             array.set_value(_eval_indices(target.indices), std::move(value));
         } else {
             _track_string_var_extension(target.key, value);
-            scalar_vars[target.key] = std::move(value);
+            scalar_vars.set(target.key, std::move(value));
         }
         ++data_pointer;
     }
@@ -121,7 +121,7 @@ void VontraInterpreter::_execute_input_command(TokenSpan args) {
         } else {
             Value value = target.is_string ? Value(text) : Value(to_number(text));
             _track_string_var_extension(target.key, value);
-            scalar_vars[target.key] = std::move(value);
+            scalar_vars.set(target.key, std::move(value));
         }
     }
 }

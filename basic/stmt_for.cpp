@@ -95,7 +95,7 @@ void VontraInterpreter::_handle_for_loop(TokenSpan tokens, const VontraBasicLine
     }
     if (for_loop_stack.size() >= MAX_FOR_DEPTH) throw ValueError(_("FOR loops nested too deeply."));
 
-    scalar_vars[key] = start;
+    scalar_vars.set(key, start);
     ForRecord record;
     record.variable_name = name;
     record.loop_start_line_idx = current_line_idx;
@@ -156,7 +156,7 @@ bool VontraInterpreter::_statement_next(TokenSpan statement, const StatementSite
             value = as_double(var->second);
         }
         value += record.step_value;
-        scalar_vars[key] = value;
+        scalar_vars.set(key, value);
         if (!loop_goes_on(value, record.end_value, record.step_value)) {
             for_loop_stack.pop_back();
             continue;

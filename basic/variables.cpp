@@ -56,6 +56,7 @@ BasicArray::BasicArray(std::span<const long long> bounds, bool is_string) : is_s
                                                lang::NamedArgs{{"limit", MAX_ELEMENTS}}));
     };
     if (count > MAX_ELEMENTS) throw too_large();
+    charge_.replace(0, count * sizeof(Value));
     try {
         data.assign(count, is_string ? Value(std::string()) : Value(0.0));
     } catch (const std::bad_alloc&) {
@@ -98,7 +99,26 @@ void BasicArray::set_value(std::span<const long long> indices, Value value) {
     const bool is_text = std::holds_alternative<std::string>(value);
     if (is_string && !is_text) throw TypeError(_("Cannot assign a number to a string array."));
     if (!is_string && is_text) throw TypeError(_("Cannot assign a string to a numeric array."));
+    charge_.replace(stored_text_bytes(data[offset]), stored_text_bytes(value));
     data[offset] = std::move(value);
+}
+
+void ScalarVars::set(const std::string& key, Value value) {
+    auto [place, added] = map_.try_emplace(key, 0.0);
+    try {
+        charge_.replace(stored_text_bytes(place->second), stored_text_bytes(value));
+    } catch (...) {
+        if (added) map_.erase(place);
+        throw;
+    }
+    place->second = std::move(value);
+}
+
+const Value& ScalarVars::get_or_add(const std::string& key, Value initial) {
+    const auto place = map_.find(key);
+    if (place != map_.end()) return place->second;
+    set(key, std::move(initial));
+    return map_.find(key)->second;
 }
 
 }  // namespace vontra

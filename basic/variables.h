@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "basic/program_memory.h"
 #include "basic/value.h"
 
 namespace vontra {
@@ -25,10 +26,42 @@ std::string normalize_var_name(const Value& name);
 // beginning with FN come back unchanged.
 std::string normalize_fn_name(std::string_view name);
 
+// The scalar variables of a program by variable key. Every value is stored
+// through set(), which counts its text against the program memory budget.
+class ScalarVars {
+public:
+    using Map = std::unordered_map<std::string, Value>;
+    using const_iterator = Map::const_iterator;
+
+    // Stores `value` under `key`. Past the budget: std::bad_alloc, and the
+    // old value stays.
+    void set(const std::string& key, Value value);
+    // The value under `key`, first stored as `initial` when there is none.
+    const Value& get_or_add(const std::string& key, Value initial);
+    void clear() {
+        map_.clear();
+        charge_.clear();
+    }
+
+    const_iterator find(const std::string& key) const { return map_.find(key); }
+    const Value& at(const std::string& key) const { return map_.at(key); }
+    std::size_t count(const std::string& key) const { return map_.count(key); }
+    const_iterator begin() const { return map_.begin(); }
+    const_iterator end() const { return map_.end(); }
+    std::size_t size() const { return map_.size(); }
+    bool empty() const { return map_.empty(); }
+
+private:
+    MemoryCharge charge_;
+    Map map_;
+};
+
 // A BASIC array. Each dimension's size is the declared bound plus one, so
 // indices run from 0 to the bound; elements start as 0.0, or as the empty
 // text in a string array. Elements are stored flat, first index slowest;
-// every element is its own value, so rows never share storage.
+// every element is its own value, so rows never share storage. The
+// elements and their texts count against the program memory budget: a DIM
+// or a store past it fails with std::bad_alloc.
 class BasicArray {
 public:
     // The most elements one array may hold. A larger DIM (or an array
@@ -57,7 +90,13 @@ public:
     // The size of each dimension (bound + 1).
     std::vector<long long> dims;
     bool is_string = false;
-    // The elements, flat.
+
+private:
+    // Counted before the elements exist, and copied before them.
+    MemoryCharge charge_;
+
+public:
+    // The elements, flat. Change them through set_value.
     std::vector<Value> data;
 
 private:

@@ -14,11 +14,11 @@ vontra::TokenList tokens(const std::string& expr) { return vontra::text_to_lines
 struct Setup {
     vontra::VontraInterpreter in;
     Setup() {
-        in.scalar_vars["A"] = 7.0;
-        in.scalar_vars["B"] = 2.5;
-        in.scalar_vars["I"] = 3.0;
-        in.scalar_vars["A$"] = std::string("VONTRA BASIC");
-        in.scalar_vars["N$"] = std::string("READY");
+        in.scalar_vars.set("A", 7.0);
+        in.scalar_vars.set("B", 2.5);
+        in.scalar_vars.set("I", 3.0);
+        in.scalar_vars.set("A$", std::string("VONTRA BASIC"));
+        in.scalar_vars.set("N$", std::string("READY"));
         in.user_functions["FNF"] = {"X", tokens("X*X+1")};
     }
 };

@@ -54,10 +54,10 @@ std::string failure_of(const std::function<void()>& f) {
 class Evaluator : public ::testing::Test {
 public:
     void SetUp() override {
-        ctx.scalar_vars["A"] = 2.0;
-        ctx.scalar_vars["B"] = 3.0;
-        ctx.scalar_vars["X"] = 100.0;
-        ctx.scalar_vars["H$"] = S("HELLO");
+        ctx.scalar_vars.set("A", 2.0);
+        ctx.scalar_vars.set("B", 3.0);
+        ctx.scalar_vars.set("X", 100.0);
+        ctx.scalar_vars.set("H$", S("HELLO"));
         ctx.print_col = 3;
         ctx.print_row = 7;
         ctx.memory[500] = 10;
@@ -133,7 +133,7 @@ TEST_F(Evaluator, Values) {
     };
     for (const auto& c : cases) EXPECT_EQ(show(ctx.eval(c.expr)), show(c.value)) << c.expr;
     EXPECT_TRUE(ctx.scalar_vars.count("Q") && ctx.scalar_vars.count("Q$") && ctx.scalar_vars.count("SC"));
-    EXPECT_EQ(ctx.scalar_vars["X"], Value(100.0));  // the parameter hid it and left it alone
+    EXPECT_EQ(ctx.scalar_vars.at("X"), Value(100.0));  // the parameter hid it and left it alone
     EXPECT_TRUE(ctx.scalar_vars.count("LG"));
 }
 
@@ -271,10 +271,10 @@ TEST_F(Evaluator, KeyRandomAndTimeBuiltins) {
 }
 
 TEST_F(Evaluator, Conditions) {
-    ctx.scalar_vars["A"] = 1.0;
-    ctx.scalar_vars["B"] = 9.0;
-    ctx.scalar_vars["D"] = 9.0;
-    ctx.scalar_vars["E$"] = S("");
+    ctx.scalar_vars.set("A", 1.0);
+    ctx.scalar_vars.set("B", 9.0);
+    ctx.scalar_vars.set("D", 9.0);
+    ctx.scalar_vars.set("E$", S(""));
     struct Case {
         const char* condition;
         bool value;

@@ -30,7 +30,7 @@ TEST(InterpreterEvaluation, ReachesTheInterpreterState) {
     };
     front.memory_map->poke(300, 7);
     front.press_key("K");
-    in.scalar_vars["A"] = 4.0;
+    in.scalar_vars.set("A", 4.0);
     in.user_functions["FNA"] = {"X", tokens("X*A")};
     in.current_print_col = 5;
     in.current_print_row = 2;

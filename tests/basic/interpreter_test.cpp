@@ -33,7 +33,7 @@ void dirty(VontraInterpreter& in) {
     internals(in).program_ram_end_exclusive() = 265;
     in.data_values.push_back(1.0);
     in.data_pointer = 1;
-    in.scalar_vars["A"] = 1.0;
+    in.scalar_vars.set("A", 1.0);
     in.array_vars.emplace("B", BasicArray({2}));
     in.user_functions["FNA"] = {"X", {std::string("X")}};
     in.last_rnd_value = 0.5;

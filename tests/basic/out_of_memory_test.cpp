@@ -4,16 +4,96 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <fstream>
 #include <new>
 #include <unistd.h>
 
 #include "basic/interpreter.h"
+#include "basic/program_memory.h"
 #include "tests/basic/program_runner.h"
 
 using vontra::testing::ProgramRunner;
+namespace program_memory = vontra::program_memory;
 
 namespace {
+
+// A budget of the program memory for the life of a test's scope.
+class ScopedBudget {
+public:
+    explicit ScopedBudget(std::size_t bytes) : old_(program_memory::set_budget(bytes)) {}
+    ~ScopedBudget() { program_memory::set_budget(old_); }
+
+private:
+    std::size_t old_;
+};
+
+TEST(ProgramMemory, TheBudgetIsAFixedSizeOrAShareOfTheMachineWhicheverIsSmaller) {
+    const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGE_SIZE);
+    const std::size_t quarter = static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size) / 4;
+    EXPECT_EQ(program_memory::default_budget(), std::min<std::size_t>(std::size_t{256} << 20, quarter));
+    EXPECT_EQ(program_memory::budget(), program_memory::default_budget());
+}
+
+// The program that once grew to 20 GB until the kernel killed the process:
+// it ends with the error, and the interpreter goes on.
+TEST(ProgramMemory, AProgramThatStoresWithoutEndStopsAtTheBudget) {
+    const std::size_t before = program_memory::in_use();
+    {
+        ProgramRunner runner;
+        runner.run(
+            "10 S$=\"X\"\n20 S$=S$+S$:IF LEN(S$)<8000000 THEN 20\n30 DIM A$(4000000)\n"
+            "40 FOR I=0 TO 4000000:A$(I)=S$:NEXT");
+        EXPECT_EQ(runner.console(), "ERROR on line 40: Out of memory.\n");
+        EXPECT_EQ(runner.end_reason(), "error");
+        EXPECT_LE(program_memory::in_use(), program_memory::budget());
+        runner.interpreter->run_command("PRINT 2+2; LEN(A$(3))");
+        EXPECT_EQ(runner.console(), "ERROR on line 40: Out of memory.\n 4 8388608\n");
+        // A new run starts with nothing stored.
+        runner.run("10 PRINT LEN(S$)");
+        EXPECT_EQ(runner.console(), "ERROR on line 40: Out of memory.\n 4 8388608\n 0\n");
+        EXPECT_LT(program_memory::in_use(), before + 1024);
+    }
+    EXPECT_EQ(program_memory::in_use(), before) << "everything stored is released with the interpreter";
+}
+
+TEST(ProgramMemory, TextsAndArrayElementsCountAsTheyAreStoredAndReleased) {
+    // 128 KiB of text in B$; the budget holds about seven of them.
+    const std::string text_128k = "1 B$=\"X\":FOR J=1 TO 17:B$=B$+B$:NEXT J\n";
+    struct Case {
+        std::string program;
+        const char* console;
+    } cases[] = {
+        {"10 A$=\"X\"\n20 A$=A$+A$:GOTO 20", "ERROR on line 20: Out of memory.\n"},
+        {text_128k + "20 DIM A$(10)\n30 FOR I=0 TO 10:A$(I)=B$:NEXT I", "ERROR on line 30: Out of memory.\n"},
+        {text_128k + "20 A$=B$:C$=B$:D$=B$:E$=B$:F$=B$:G$=B$:H$=B$:I$=B$", "ERROR on line 20: Out of memory.\n"},
+        {"10 DIM A(30000)", "ERROR on line 10: Out of memory.\n"},
+        {"10 A(30000)=1", "ERROR on line 10: Index 30000 is out of range for the last dimension (0-10).\n"},
+        {"10 DIM A(3,3,3,3,3,3,3,3)", "ERROR on line 10: Out of memory.\n"},
+        // What is replaced or cleared no longer counts.
+        {text_128k + "20 FOR I=1 TO 50:A$=B$:A$=\"\":NEXT I:PRINT \"ok\"", "ok\n"},
+        {text_128k + "20 DIM A$(5)\n30 FOR I=1 TO 50:A$(I-INT(I/6)*6)=B$:NEXT I:PRINT \"ok\"", "ok\n"},
+        {"10 DIM A(20000)\n20 CLEAR\n30 DIM B(20000)\n40 PRINT \"ok\"", "ok\n"},
+    };
+    const std::size_t before = program_memory::in_use();
+    const ScopedBudget budget(before + (std::size_t{1} << 20));
+    for (const Case& c : cases) {
+        {
+            ProgramRunner runner;
+            runner.run(c.program);
+            EXPECT_EQ(runner.console(), c.console) << c.program;
+        }
+        EXPECT_EQ(program_memory::in_use(), before) << c.program;
+    }
+}
+
+TEST(ProgramMemory, ATypedCommandPastTheBudgetIsAnErrorOfItsOwnAndTheNextOneRuns) {
+    const ScopedBudget budget(program_memory::in_use() + (std::size_t{1} << 20));
+    ProgramRunner runner;
+    runner.interpreter->run_command("A$=\"X\":FOR J=1 TO 30:A$=A$+A$:NEXT J");
+    runner.interpreter->run_command("PRINT 2+2; LEN(A$)");
+    EXPECT_EQ(runner.console(), "ERROR: Out of memory.\n 4 1048576\n");
+}
 
 TEST(OutOfMemory, IsReportedAsARunTimeErrorOfTheRunOrOfTheTypedLine) {
     // KEY$ asks the front end; here the request fails for want of memory.

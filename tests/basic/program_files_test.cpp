@@ -161,7 +161,7 @@ TEST_F(ProgramFiles, SaveWritesTheTokenisedProgramOrItsListing) {
 
 TEST_F(ProgramFiles, NamesFromExpressionsVariablesAndSubFolders) {
     load("10 END");
-    interpreter->scalar_vars["A$"] = std::string(" MY GAME ");
+    interpreter->scalar_vars.set("A$", std::string(" MY GAME "));
     execute("SAVE A$");
     execute("SAVE 7");
     execute("SAVE \"games\\arcade/snake.\"");  // a name ending in a dot gets no extension
@@ -169,7 +169,7 @@ TEST_F(ProgramFiles, NamesFromExpressionsVariablesAndSubFolders) {
 
     // A name of blanks takes as many characters of the string variable that
     // an assignment last made longer.
-    interpreter->scalar_vars["B$"] = std::string("ABCDEF");
+    interpreter->scalar_vars.set("B$", std::string("ABCDEF"));
     internals(*interpreter).last_extended_string_var_name() = "B$";
     execute("SAVE \"   \"");
 

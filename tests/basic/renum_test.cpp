@@ -95,7 +95,7 @@ TEST_F(Renum, BadParametersAndNumbersThatDoNotFitChangeNothing) {
         {"RENUM 10, 9E18", "RENUM: the new line numbers would not fit between 0 and 65535."},
     };
     load(PROGRAM);
-    interpreter->scalar_vars["A$"] = std::string("ten");
+    interpreter->scalar_vars.set("A$", std::string("ten"));
     const auto image_before = interpreter->serialize_program();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
