@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -60,6 +61,25 @@ TEST(TokenTables, CommandKeywordsAndUnsupported) {
         EXPECT_TRUE(REVERSE_TOKENS.contains(w)) << w;
     }
     EXPECT_TRUE(UNSUPPORTED_FUNCTIONS.empty());
+}
+
+// The fuzz target of typed program text finds the dialect's words through
+// its dictionary; a word missing there is one the fuzzer seldom types.
+TEST(TokenTables, TheFuzzDictionaryHoldsEveryKeyword) {
+    std::ifstream dict(VONTRA_SOURCE_DIR "/fuzz/program_text.dict");
+    ASSERT_TRUE(dict) << "fuzz/program_text.dict";
+    std::set<std::string> entries;
+    for (std::string line; std::getline(dict, line);)
+        if (line.size() >= 2 && line.front() == '"' && line.back() == '"') entries.insert(line.substr(1, line.size() - 2));
+    std::set<std::string> words;
+    for (int byte = vontra::FIRST_KEYWORD_BYTE; byte <= vontra::LAST_KEYWORD_BYTE; ++byte)
+        words.emplace(*vontra::STANDARD_TOKENS.find(byte));
+    for (const vontra::KeywordSet* set :
+         {&vontra::TOKEN_TYPES.COMMAND, &vontra::TOKEN_TYPES.FUNCTION, &vontra::TOKEN_TYPES.OPERATOR,
+          &vontra::TOKEN_TYPES.CONSTANTS, &vontra::TOKEN_TYPES.KEYWORD_FUNCTION, &vontra::COMMAND_KEYWORDS,
+          &vontra::UNSUPPORTED_COMMANDS})
+        words.insert(set->begin(), set->end());
+    for (const std::string& word : words) EXPECT_TRUE(entries.count(word)) << "add \"" << word << "\" to the dictionary";
 }
 
 TEST(Errors, KindsAreDistinctAndShutdownIsNotABasicError) {
