@@ -30,7 +30,7 @@ void MyFrame::make_program_runs() {
     d.interpreter = [this] { return interpreter.get(); };
     d.settings = &settings;
 
-    d.window = this;
+    d.window = key_sink;
     d.editor = editor;
     d.output_text = output_text;
     d.input_field = input_field;

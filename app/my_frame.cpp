@@ -28,6 +28,7 @@
 #include "editor/program_editor.h"
 #include "editor/program_files.h"
 #include "input/input_line.h"
+#include "input/key_sink.h"
 #include "input/run_keyboard.h"
 #include "lang/lang.h"
 #include "lang/paths.h"
@@ -187,6 +188,7 @@ void MyFrame::build_widgets() {
     input_field = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     sizer->Add(input_field, 0, wxEXPAND | wxALL, 5);
     panel->SetSizer(sizer);
+    key_sink = new KeySink(panel, *run_keyboard_);
 }
 
 MyFrame::~MyFrame() {

@@ -241,6 +241,9 @@ public:
     wxTextCtrl* editor = nullptr;       // the program editor
     wxTextCtrl* output_text = nullptr;  // the console, read-only
     wxTextCtrl* input_field = nullptr;  // commands, INPUT answers, line editing
+    // Takes the focus while a run holds the three controls disabled; the
+    // running program's keys go from it to the run keyboard (input/key_sink.h).
+    wxWindow* key_sink = nullptr;
 
     // ---- Start screen ----
     wxDialog* _startup_modal_dlg = nullptr;

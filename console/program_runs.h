@@ -64,7 +64,7 @@ public:
         const SettingsAccess* settings = nullptr;
 
         // ---- Controls of the window ----
-        wxWindow* window = nullptr;  // takes the focus during a run
+        wxWindow* window = nullptr;  // the key sink: takes the focus during a run
         wxTextCtrl* editor = nullptr;
         wxTextCtrl* output_text = nullptr;
         wxTextCtrl* input_field = nullptr;
