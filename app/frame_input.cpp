@@ -3,8 +3,22 @@
 #include "app/my_frame.h"
 #include "input/input_line.h"
 #include "input/run_keyboard.h"
+#include "input/typing_modes.h"
 
 namespace vontra {
+
+void MyFrame::make_typing_modes() {
+    TypingModes::Dependencies d;
+    d.state = typing_state;
+    d.interactive = interactive_state;
+    d.speech = speech_calls_.get();
+    d.tts_queue = tts_queue;
+    d.sound_queue = sound_queue;
+    d.pronunciation_map = &pronunciation_map;
+    d.pitch_period = [this] { return _current_pitch_period(); };
+    d.update_menu_state = [this] { update_menu_state(); };
+    typing_modes_ = std::make_unique<TypingModes>(std::move(d));
+}
 
 void MyFrame::make_input_components() {
     InputLine::Dependencies d;
@@ -13,12 +27,35 @@ void MyFrame::make_input_components() {
     d.post_to_gui = gui_poster();
     d.input_field = input_field;
     d.console = console_output_.get();
+    d.typing = typing_modes_.get();
+    d.speech = speech_calls_.get();
+    d.pronunciation_map = &pronunciation_map;
     input_line_ = std::make_unique<InputLine>(std::move(d));
 }
 
 void MyFrame::on_set_echo_mode(const std::string& mode) { typing_modes_->on_set_echo_mode(mode); }
 
 void MyFrame::on_set_keyboard_type(const std::string& mode) { typing_modes_->on_set_keyboard_type(mode); }
+
+void MyFrame::toggle_braille_keyboard() { typing_modes_->toggle_braille_keyboard(); }
+
+void MyFrame::toggle_key_echo() { typing_modes_->toggle_key_echo(); }
+
+bool MyFrame::_is_braille_currently_active() const { return typing_modes_->_is_braille_currently_active(); }
+
+void MyFrame::_process_char_echo(char32_t ch) { typing_modes_->_process_char_echo(ch); }
+
+void MyFrame::_speak_character(char32_t ch) { typing_modes_->_speak_character(ch); }
+
+void MyFrame::_play_char_type_sound(char32_t ch) { typing_modes_->_play_char_type_sound(ch); }
+
+void MyFrame::_update_word_buffer(char32_t ch) { typing_modes_->_update_word_buffer(ch); }
+
+void MyFrame::_trigger_word_speak() { typing_modes_->_trigger_word_speak(); }
+
+void MyFrame::_announce_word_input_field() { input_line_->_announce_word_input_field(); }
+
+void MyFrame::_handle_input_field_selection_change() { input_line_->_handle_input_field_selection_change(); }
 
 void MyFrame::on_char(wxKeyEvent& event) { run_keyboard_->on_char(event); }
 

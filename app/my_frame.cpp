@@ -127,8 +127,7 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
     lprint_printer_ = std::make_unique<LprintPrinter>(LprintPrinter::Dependencies{
         .post_to_gui = gui_poster(), .settings = &settings, .speech = speech_calls_.get()});
     // The toggles' time stamp and the echo's word, both fresh.
-    typing_modes_ = std::make_unique<TypingModes>(TypingModes::Dependencies{
-        .state = typing_state, .speech = speech_calls_.get(), .update_menu_state = [this] { update_menu_state(); }});
+    make_typing_modes();
     *first_key_after_mode_change = false;
 
     // It finds the voice settings of the settings load waiting and handles
@@ -159,6 +158,7 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
     build_widgets();
     console_output_->attach(output_text);
     make_program_runs();
+    typing_modes_->attach_controls(input_field, editor);
     make_input_components();
     make_editor_components();
     make_dialog_components();

@@ -396,6 +396,16 @@ public:
     // ---- Keyboard, Braille and the input line (input/, app/frame_input.cpp) ----
     void on_set_echo_mode(const std::string& mode);
     void on_set_keyboard_type(const std::string& mode);
+    void toggle_braille_keyboard();
+    void toggle_key_echo();
+    bool _is_braille_currently_active() const;
+    void _process_char_echo(char32_t ch);
+    void _speak_character(char32_t ch);
+    void _play_char_type_sound(char32_t ch);
+    void _update_word_buffer(char32_t ch);
+    void _trigger_word_speak();
+    void _announce_word_input_field();
+    void _handle_input_field_selection_change();
     void on_char(wxKeyEvent& event);
     void on_key_down(wxKeyEvent& event);
     void on_key_up(wxKeyEvent& event);
@@ -478,6 +488,7 @@ private:
     SpeechCalls::Dependencies speech_call_dependencies();
     void make_console_components();
     void make_program_runs();
+    void make_typing_modes();
     void make_input_components();
     void make_editor_components();
     void make_dialog_components();

@@ -6,18 +6,50 @@
 
 #include "console/console_output.h"
 #include "core/codepoints.h"
+#include "input/field_speech.h"
+#include "input/typing_modes.h"
 #include "speech/cue_sounds.h"
+#include "speech/speech_calls.h"
 
 namespace vontra {
 
 InputLine::InputLine(Dependencies deps) : deps_(std::move(deps)) {}
 
-// The spoken editing replaces these; meanwhile every key goes on to the control.
-void InputLine::on_input_field_char(wxKeyEvent& event) { event.Skip(); }
-// Enter hands the typed line over meanwhile.
+void InputLine::on_input_field_char(wxKeyEvent& event) {
+    const int code = event.GetKeyCode();
+    const int unicode = event.GetUnicodeKey();
+    // A control character goes on to the control without an echo.
+    if (code < 32 && unicode != WXK_NONE && unicode < 32) {
+        event.Skip();
+        return;
+    }
+    char32_t typed = 0;
+    if (unicode != WXK_NONE && unicode >= 32) {
+        typed = static_cast<char32_t>(unicode);
+    } else if (code >= 32 && code <= 255 && code != 127) {
+        typed = static_cast<char32_t>(code);
+    }
+    if (typed != 0) {
+        // The typed character replaces the selection in the control.
+        input_field_sel_from = -1;
+        input_field_sel_to = -1;
+        if (deps_.typing) deps_.typing->_process_char_echo(typed);
+    }
+    event.Skip();
+}
+
 void InputLine::on_input_field_key_down(wxKeyEvent& event) {
-    if (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) {
+    const int code = event.GetKeyCode();
+    if (code == WXK_RETURN || code == WXK_NUMPAD_ENTER) {
         _hand_over_input_line();
+        return;
+    }
+    if (event.ControlDown() && code == 'E') {
+        if (deps_.typing) deps_.typing->toggle_key_echo();
+        return;
+    }
+    if (event.ControlDown() && code == 'B') {
+        if (deps_.typing) deps_.typing->toggle_braille_keyboard();
         return;
     }
     event.Skip();
@@ -25,9 +57,24 @@ void InputLine::on_input_field_key_down(wxKeyEvent& event) {
 void InputLine::on_input_field_key_up(wxKeyEvent& event) { event.Skip(); }
 void InputLine::on_input_field_text(wxCommandEvent& event) { event.Skip(); }
 
+void InputLine::_announce_word_input_field() {
+    _announce_word_in_field(deps_.input_field, [this](const std::string& text) { deps_.speech->speak(text); });
+}
+
+void InputLine::_handle_input_field_selection_change() {
+    if (!deps_.input_field) return;
+    static const PronunciationMap no_entries;
+    handle_field_selection_change(
+        *deps_.input_field, input_field_sel_from, input_field_sel_to,
+        [this](const std::string& text) { deps_.speech->speak(text); },
+        deps_.pronunciation_map ? *deps_.pronunciation_map : no_entries);
+}
+
 void InputLine::_hand_over_input_line() {
     InteractiveState& s = *deps_.state;
     play_key_click(*deps_.sound_queue);
+    // In the word echo the word typed last is spoken.
+    if (deps_.typing) deps_.typing->_trigger_word_speak();
     if (!deps_.input_field) return;
     const std::string line(strip_space(deps_.input_field->GetValue().utf8_string()));
 

@@ -3,8 +3,9 @@
 // spoken editing. The window owns one InputLine and forwards its handlers
 // and _hand_over_input_line to it.
 //
-// Not built yet: the spoken editing (every key goes on to the control but
-// Enter, which hands the typed line over). GUI thread.
+// Built so far: the echo of typed characters, Ctrl+B and Ctrl+E, and Enter,
+// which hands the typed line over; every other key goes on to the control.
+// GUI thread.
 #pragma once
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "console/interactive_state.h"
 #include "core/gui_post.h"
 #include "core/messages.h"
+#include "lang/language_files.h"
 
 class wxCommandEvent;
 class wxKeyEvent;
@@ -20,6 +22,8 @@ class wxTextCtrl;
 namespace vontra {
 
 class ConsoleOutput;
+class SpeechCalls;
+class TypingModes;
 
 class InputLine {
 public:
@@ -30,6 +34,11 @@ public:
         wxTextCtrl* input_field = nullptr;
         // The echo of a handed-over line.
         ConsoleOutput* console = nullptr;
+        // The echo, the keyboard type and the two cycles.
+        TypingModes* typing = nullptr;
+        SpeechCalls* speech = nullptr;
+        // A character to the text spoken for it; may be null (none).
+        const PronunciationMap* pronunciation_map = nullptr;
     };
 
     explicit InputLine(Dependencies deps);
@@ -47,7 +56,14 @@ public:
     // mode, to the command loop as the edited line.
     void _hand_over_input_line();
 
-    // The input line's selection as last spoken (-1: none yet).
+    // Speaks the word at the caret (nothing at the end of the text).
+    void _announce_word_input_field();
+    // Speaks what changed of the input line's selection since it was last
+    // spoken (a queued call after a Shift move, so that the control has
+    // moved it), and keeps the new one.
+    void _handle_input_field_selection_change();
+
+    // The input line's selection as last spoken (-1: none).
     long input_field_sel_from = -1;
     long input_field_sel_to = -1;
 

@@ -1,27 +1,144 @@
 #include "input/typing_modes.h"
 
+#include <wx/dialog.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
+
+#include <unicode/uchar.h>
+
+#include "core/codepoints.h"
 #include "lang/lang.h"
 #include "speech/speech_calls.h"
 
 namespace vontra {
+namespace {
 
-TypingModes::TypingModes(Dependencies deps) : deps_(std::move(deps)) {}
+const char* keyboard_type_name(const std::string& mode) {
+    if (mode == "classic") return N_("Standard");
+    if (mode == "braille") return N_("Braille");
+    return N_("Automatic");
+}
 
-void TypingModes::on_set_echo_mode(const std::string& mode) {
-    deps_.state->key_echo_mode = mode;
-    const char* name = mode == "voice" ? N_("Characters") : mode == "slova" ? N_("Words") : N_("Sounds");
-    deps_.speech->speak(_f("Echo %s", _(name)));
-    deps_.update_menu_state();
+const char* echo_name(const std::string& mode) {
+    if (mode == "voice") return N_("Characters");
+    if (mode == "slova") return N_("Words");
+    return N_("Sounds");
+}
+
+}  // namespace
+
+TypingModes::TypingModes(Dependencies deps) : deps_(std::move(deps)) {
+    if (!deps_.clock) deps_.clock = Clock::system();
+}
+
+void TypingModes::attach_controls(wxWindow* input_field, wxWindow* editor) {
+    input_field_ = input_field;
+    editor_ = editor;
+}
+
+bool TypingModes::_is_braille_currently_active() const {
+    const std::string mode = deps_.state->keyboard_mode;
+    if (mode != "automatic") return mode == "braille";
+    if (wxWindow* focus = wxWindow::FindFocus()) {
+        if (focus == input_field_ || focus == editor_) return false;
+        if (wxDynamicCast(wxGetTopLevelParent(focus), wxDialog)) return false;
+    }
+    return !deps_.interactive->inline_input_active;
+}
+
+bool TypingModes::braille_active_without_focus() const {
+    const std::string mode = deps_.state->keyboard_mode;
+    if (mode != "automatic") return mode == "braille";
+    return !deps_.interactive->inline_input_active;
 }
 
 void TypingModes::on_set_keyboard_type(const std::string& mode) {
+    if (deps_.state->keyboard_mode.load() == mode) return;
     deps_.state->keyboard_mode = mode;
-    const char* name = mode == "classic"     ? N_("Standard")
-                       : mode == "braille"   ? N_("Braille")
-                       : mode == "automatic" ? N_("Automatic")
-                                             : N_("Unknown");
-    deps_.speech->announce(_f("%s keyboard", _(name)));
-    deps_.update_menu_state();
+    deps_.speech->announce(_f("%s keyboard", _(keyboard_type_name(mode))));
+    if (deps_.update_menu_state) deps_.update_menu_state();
+}
+
+void TypingModes::on_set_echo_mode(const std::string& mode) {
+    if (deps_.state->key_echo_mode.load() == mode) return;
+    deps_.state->key_echo_mode = mode;
+    deps_.speech->speak(_f("Echo %s", _(echo_name(mode))));
+    if (deps_.update_menu_state) deps_.update_menu_state();
+}
+
+bool TypingModes::accept_toggle() {
+    const Clock::time_point now = deps_.clock->now();
+    const auto period = std::chrono::duration<double>(debounce_period);
+    if (last_toggle_time && now - *last_toggle_time < period) return false;
+    last_toggle_time = now;
+    return true;
+}
+
+void TypingModes::toggle_braille_keyboard() {
+    if (!accept_toggle()) return;
+    const std::string mode = deps_.state->keyboard_mode;
+    // A type outside the cycle counts as "classic".
+    on_set_keyboard_type(mode == "braille" ? "automatic" : mode == "automatic" ? "classic" : "braille");
+}
+
+void TypingModes::toggle_key_echo() {
+    if (!accept_toggle()) return;
+    const std::string mode = deps_.state->key_echo_mode;
+    const std::string next = mode == "voice" ? "sound" : mode == "sound" ? "slova" : "voice";
+    deps_.state->key_echo_mode = next;
+    deps_.speech->announce(_f("Echo %s", _(echo_name(next))));
+    if (deps_.update_menu_state) deps_.update_menu_state();
+}
+
+void TypingModes::_process_char_echo(char32_t ch) {
+    _speak_character(ch);
+    _update_word_buffer(ch);
+    if (ch == U' ') _trigger_word_speak();
+}
+
+std::string TypingModes::spoken_form(char32_t ch) const {
+    std::string text = utf8_of(ch);
+    if (deps_.pronunciation_map) {
+        const auto found = deps_.pronunciation_map->find(text);
+        if (found != deps_.pronunciation_map->end()) return found->second;
+    }
+    return text;
+}
+
+void TypingModes::_speak_character(char32_t ch) {
+    if (deps_.state->key_echo_mode.load() == "voice") {
+        const std::string text = spoken_form(ch);
+        if (deps_.interactive->interpreter_is_running) {
+            deps_.tts_queue->put(msg::SPEAK_CHAR_ECHO{text});
+        } else {
+            deps_.speech->speak(text);
+        }
+        return;
+    }
+    _play_char_type_sound(ch);
+}
+
+void TypingModes::_play_char_type_sound(char32_t ch) {
+    const auto cp = static_cast<UChar32>(ch);
+    const char* name = u_islower(cp) ? "eletter" : u_isupper(cp) ? "ecapital" : u_isdigit(cp) ? "enumber" : "esign";
+    deps_.sound_queue->put(msg::PLAY_ECHO{name, nullptr});
+}
+
+void TypingModes::_update_word_buffer(char32_t ch) {
+    if (deps_.state->key_echo_mode.load() != "slova") return;
+    if (is_alphanumeric(ch)) {
+        append_utf8(word_buffer, ch);
+    } else if (!is_space(ch)) {
+        word_buffer.clear();
+    }
+}
+
+void TypingModes::_trigger_word_speak() {
+    if (deps_.state->key_echo_mode.load() == "slova" && !word_buffer.empty()) {
+        const int pitch = deps_.pitch_period ? deps_.pitch_period() : kNeutralPitchPeriod;
+        deps_.tts_queue->put(msg::SPEAK_BLOCKING{word_buffer, pitch, nullptr});
+    }
+    word_buffer.clear();
 }
 
 }  // namespace vontra
