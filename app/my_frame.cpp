@@ -105,6 +105,9 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
     memory_map->notify = [poster = gui_poster(), this](const std::string& message) {
         poster([this, message] { notify(message); });
     };
+    // A memory file that could not be used whole is reported as an
+    // unreadable settings file is: in the spoken error box.
+    if (const auto& problem = memory_map->load_problem()) show_error_dialog(*problem);
 
     // The keyboard of a running program: no key pending or held, and the
     // arrow-key table.

@@ -2,10 +2,14 @@
 // its callbacks, and the start action chosen in the settings.
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <thread>
 
+#include "basic/memory_map.h"
+#include "dialogs/accessible_message_dialog.h"
+#include "platform/clock.h"
 #include "support/window_fixture.h"
 
 namespace vontra {
@@ -55,6 +59,36 @@ TEST_F(WindowTest, TheStartActionComesFromTheSettings) {
         testing::pump_for(std::chrono::milliseconds(20));
         wxTheApp->ProcessIdle();
     }
+}
+
+TEST_F(WindowTest, UnusableSettingsAndMemoryFilesAreReportedKeptAsideAndTheWindowStarts) {
+    // A folder in the place of settings.json once ended the program before
+    // anything was shown; a FIFO in the place of ram.dat held the start
+    // for ever.
+    const std::filesystem::path folder = home.path() / "appdata/Kelbin/VontraBasicInterpreter";
+    std::filesystem::create_directories(folder / "settings.json");
+    ASSERT_EQ(mkfifo((folder / "ram.dat").c_str(), 0600), 0);
+    // The boxes come while the speech worker does not run yet: their waits
+    // for the announcement pass in virtual time.
+    struct VirtualBoxWaits {
+        VirtualBoxWaits() { set_spoken_box_clock(std::make_shared<ManualClock>()); }
+        ~VirtualBoxWaits() { set_spoken_box_clock(nullptr); }
+    } virtual_waits;
+    std::vector<std::string> boxes;
+    AccessibleMessageDialog::ScopedTestHook hook([&](AccessibleMessageDialog& box) {
+        boxes.push_back(box.message());
+        box.answer(wxID_OK);
+    });
+    make_frame();
+    EXPECT_TRUE(pump_until([&] { return wxWindow::FindFocus() == frame->input_field; }));
+    const std::string reason = "it is a folder or a special file, not an ordinary file";
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], "Error reading settings, using default values: " + reason + ". The file was kept as " +
+                            (folder / "settings.json.bad").string());
+    EXPECT_EQ(boxes[1], "Error reading the memory file, starting with empty memory: " + reason +
+                            ". The file was kept as " + (folder / "ram.dat.bad").string());
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "settings.json"));
+    EXPECT_EQ(frame->memory_map->size(), 0u);
 }
 
 TEST_F(WindowTest, TheInterpretersCallbacksReachTheWindow) {
