@@ -33,6 +33,7 @@
 #include "lang/lang.h"
 #include "lang/paths.h"
 #include "platform/audio_device.h"
+#include "platform/speech_engine.h"
 #include "settings/settings_controller.h"
 #include "speech/pitch_markup.h"
 #include "speech/sound_worker.h"
@@ -59,6 +60,10 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
     : wxFrame(parent, wxID_ANY, title, wxDefaultPosition, wxSize(800, 600)),
       settings(settings_options(this)),
       gui_post_(std::make_shared<GuiPost>(this)) {
+    // First, while no other thread of the program runs: espeak-ng's
+    // start-up sets the process's locale, which the workers and the
+    // toolkit read.
+    prepare_speech_engine();
     enter_program_folder();
     current_program_filename.reset();
 

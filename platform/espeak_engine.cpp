@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <clocale>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -67,6 +68,9 @@ struct EspeakVoice {
 };
 
 // espeak-ng is one instance per process: it is initialised once and stays.
+// Its initialisation sets the process's LC_CTYPE (to C.UTF-8), which it no
+// longer needs (it classifies characters with tables of its own): the
+// locale is put back as the toolkit and the program set it.
 struct EspeakLibrary {
     bool ok = false;
     std::string error;
@@ -77,9 +81,12 @@ struct EspeakLibrary {
 const EspeakLibrary& espeak_library() {
     static const EspeakLibrary lib = [] {
         EspeakLibrary l;
+        const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+        const std::string saved_ctype = ctype ? ctype : "C";
         espeak_ng_InitializePath(nullptr);
         espeak_ng_ERROR_CONTEXT context = nullptr;
         espeak_ng_STATUS st = espeak_ng_Initialize(&context);
+        std::setlocale(LC_CTYPE, saved_ctype.c_str());
         if (st == ENS_OK) st = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 20, nullptr);
         if (st != ENS_OK) {
             char buf[512] = {};
@@ -164,6 +171,8 @@ struct Job {
 };
 
 }  // namespace
+
+void prepare_espeak_library() { (void)espeak_library(); }
 
 int espeak_words_per_minute(int rate) {
     double wpm = 175.0 * std::pow(3.0, rate / 10.0);

@@ -56,6 +56,12 @@ private:
     long stream_ = 0;
 };
 
+// Initialises espeak-ng once for the process, on the calling thread (the
+// first engine does it otherwise). Its initialisation sets the process's
+// locale for a moment, which other threads may be reading: the program
+// calls this while no other thread runs (prepare_speech_engine).
+void prepare_espeak_library();
+
 // espeak-ng's speaking rate in words a minute for a rate of -10 to 10.
 int espeak_words_per_minute(int rate);
 

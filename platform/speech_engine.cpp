@@ -88,4 +88,9 @@ std::unique_ptr<SpeechEngine> make_speech_engine(const SpeechEngineOptions& opti
     return std::make_unique<EspeakEngine>(std::move(o));
 }
 
+void prepare_speech_engine() {
+    const char* log = std::getenv(kSpeechLogVariable);
+    if (!log || !*log) prepare_espeak_library();
+}
+
 }  // namespace vontra

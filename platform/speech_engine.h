@@ -107,4 +107,12 @@ inline constexpr const char* kSpeechMsPerCharVariable = "VONTRA_SPEECH_MS_PER_CH
 // no engine can start.
 std::unique_ptr<SpeechEngine> make_speech_engine(const SpeechEngineOptions& options = {});
 
+// Starts the library behind make_speech_engine's engine, once for the
+// process, on the calling thread: the window calls it before it starts any
+// thread, so that espeak-ng's start-up, which sets the process's locale,
+// meets no thread that reads it. Later engines find the library started.
+// Nothing to start for the recording engine; a library that cannot start
+// fails later, when an engine is made.
+void prepare_speech_engine();
+
 }  // namespace vontra

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -80,6 +81,19 @@ double median_f0(const std::vector<int16_t>& s, int rate) {
 }
 
 }  // namespace
+
+TEST(EspeakEngine, StartingTheLibraryLeavesTheLocaleAsItWasAndCzechIsStillSpoken) {
+    // ctest runs each test in a process of its own: the library starts here.
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+    prepare_espeak_library();
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+    Tap tap;
+    EspeakEngine engine(options(tap));
+    engine.Speak("Příliš žluťoučký kůň úpěl ďábelské ódy", 0);
+    ASSERT_TRUE(engine.WaitUntilDone(10000));
+    EXPECT_GT(tap.size(), 22050u);
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+}
 
 TEST(EspeakEngine, SpeaksTheFourLanguagesWithTheirOwnVoices) {
     struct Case {
