@@ -8,6 +8,7 @@
 #include "dialogs/accessible_message_dialog.h"
 #include "dialogs/spoken_error_box.h"
 #include "platform/recording_speech_engine.h"
+#include "speaking_frame.h"
 #include "speech/speech_worker.h"
 #include "support/gui_app.h"
 
@@ -25,28 +26,6 @@ constexpr int kNoAnswer = wxID_ABORT;
         VONTRA_REQUIRE_DISPLAY(use_private_display()); \
         ensure_gui_app();                              \
     } while (0)
-
-// A window that speaks through the given channels.
-class SpeakingFrame : public wxFrame, public SpeechChannelOwner {
-public:
-    explicit SpeakingFrame(SpeechChannels channels) : wxFrame(nullptr, wxID_ANY, "owner"), channels_(channels) {}
-    SpeechChannels speech_channels() const override { return channels_; }
-
-private:
-    SpeechChannels channels_;
-};
-
-// Owns a top-level window for one test and destroys it afterwards.
-template <class W>
-struct Owned {
-    template <class... A>
-    explicit Owned(A&&... a) : window(new W(std::forward<A>(a)...)) {}
-    ~Owned() {
-        window->Destroy();
-        pump_for(20ms);
-    }
-    W* window;
-};
 
 struct Seen {
     std::string message, caption;
@@ -104,8 +83,8 @@ TEST(MessageDialog, KeysAnswerAsThePromptsPromise) {
             if (!taken) box.answer(kNoAnswer);
         });
         AccessibleMessageDialog box(nullptr, "Question?", "Title", c.style | wxICON_QUESTION);
-        EXPECT_EQ(box.ShowModal(), c.answer) << "style " << std::hex << c.style << std::dec << ", key " << c.key
-                                             << ", modifiers " << c.modifiers;
+        EXPECT_EQ(box.ShowModal(), c.answer)
+            << "style " << std::hex << c.style << std::dec << ", key " << c.key << ", modifiers " << c.modifiers;
     }
 }
 
