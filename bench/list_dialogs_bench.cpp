@@ -1,0 +1,78 @@
+// How long the spoken list dialogs keep the user waiting before their first
+// row can be selected and spoken: the program-open list built on a folder
+// of 10,000 .bas files (listing, filtering, sorting and filling the list),
+// with each sort key, and the reading and sorting alone. Target: under
+// 200 ms each.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "dialogs/program_open_dialog.h"
+#include "tests/support/gui_app.h"
+#include "tests/support/temp_dir.h"
+
+using namespace vontra;
+
+namespace {
+
+constexpr int FILES = 10000;
+
+// Names as users give them: Czech words with accents, mixed case, numbers.
+std::string name_of(int i) {
+    static const char* const WORDS[] = {"Žabka", "čaj",      "Hrad",   "chata", "Šachy", "řeka",  "Space",  "Invaders",
+                                        "Ábel",  "bludiště", "Tetris", "ďábel", "PONG",  "úloha", "kostky", "Had"};
+    return std::string(WORDS[(i * 7) % 16]) + " " + WORDS[(i * 13 + 5) % 16] + " " + std::to_string(i) + ".bas";
+}
+
+const std::filesystem::path& program_folder() {
+    static testing::TempDir dir;
+    static const bool filled = [] {
+        for (int i = 0; i < FILES; ++i) std::ofstream(dir.path() / name_of(i)) << "10 PRINT 1\n";
+        return true;
+    }();
+    (void)filled;
+    return dir.path();
+}
+
+void open_list(benchmark::State& state, const NameCollation& order) {
+    if (!testing::use_private_display()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    testing::ensure_gui_app();
+    const std::filesystem::path& folder = program_folder();
+    for (auto _ : state) {
+        auto* dialog = new ProgramOpenDialog(nullptr, "List of saved programs", folder, nullptr, nullptr, nullptr,
+                                             ProgramOpenDialog::Options{order});
+        dialog->announce_and_select_first_item();
+        state.PauseTiming();
+        if (dialog->file_names().size() != FILES) state.SkipWithError("files lost");
+        dialog->Destroy();
+        testing::pump_for(std::chrono::milliseconds(1));
+        state.ResumeTiming();
+    }
+    state.counters["files"] = FILES;
+}
+
+void BM_ProgramListFoldedKey(benchmark::State& state) { open_list(state, {false, "C"}); }
+void BM_ProgramListCCollation(benchmark::State& state) { open_list(state, {true, "C.UTF-8"}); }
+void BM_ProgramListCzechCollation(benchmark::State& state) { open_list(state, {true, "cs_CZ.UTF-8"}); }
+
+// The reading and sorting alone, without the window.
+void listing(benchmark::State& state, const NameCollation& order) {
+    const std::filesystem::path& folder = program_folder();
+    for (auto _ : state) benchmark::DoNotOptimize(list_program_files(folder, order).names.data());
+}
+void BM_ProgramListingFoldedKey(benchmark::State& state) { listing(state, {false, "C"}); }
+void BM_ProgramListingCzechCollation(benchmark::State& state) { listing(state, {true, "cs_CZ.UTF-8"}); }
+
+}  // namespace
+
+BENCHMARK(BM_ProgramListFoldedKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramListCCollation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramListCzechCollation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramListingFoldedKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramListingCzechCollation)->Unit(benchmark::kMillisecond);
