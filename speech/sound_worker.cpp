@@ -46,6 +46,7 @@ SoundWorker::SoundWorker(Dependencies deps) : deps_(std::move(deps)) {
     if (!deps_.first_key_after_mode_change) deps_.first_key_after_mode_change = std::make_shared<std::atomic<bool>>(false);
     if (!deps_.clock) deps_.clock = Clock::system();
     if (!deps_.audio_device) deps_.audio_device = std::make_shared<AudioDevice>(AudioDevice::Options{}, deps_.clock);
+    if (!deps_.sound_log) deps_.sound_log = SoundLog::from_environment();
 }
 
 SoundWorker::~SoundWorker() { stop(); }
@@ -93,6 +94,7 @@ void SoundWorker::_handle_sound_message(const SoundMessage& message) {
     Event& interrupt = *deps_.tts_interrupt_event;
     const EventPtr& event = std::visit([](const auto& m) -> const EventPtr& { return m.event; }, message);
     try {
+        if (deps_.sound_log) deps_.sound_log->record(message);
         // Which kinds cut the speech first.
         const bool first_key = deps_.first_key_after_mode_change->load();
         bool cut = std::holds_alternative<msg::BEEP>(message);

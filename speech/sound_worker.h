@@ -17,6 +17,7 @@
 #include "core/messages.h"
 #include "platform/audio_device.h"
 #include "platform/clock.h"
+#include "speech/sound_log.h"
 
 namespace vontra {
 
@@ -64,6 +65,9 @@ public:
         // MyFrame.speak; empty: the worker queues SPEAK_PURGE itself.
         std::function<void(const std::string&)> speak;
         std::shared_ptr<Clock> clock;  // empty: the system clock
+        // Where each message taken is written; empty: the log that
+        // VONTRA_SOUND_LOG names, or none.
+        std::shared_ptr<SoundLog> sound_log;
     };
 
     explicit SoundWorker(Dependencies deps);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "support/wait.h"
 #include "tools/soundgen/sounds.h"
@@ -308,6 +309,65 @@ TEST_F(SoundWorkerTest, TheThreadPlaysInQueueOrderAndStops) {
     for (auto& e : events) EXPECT_TRUE(e->wait_for(5s));
     worker->stop();
     EXPECT_FALSE(worker->is_running());
+}
+
+// The sound log: one line for each message the worker takes, in the order
+// taken, with its parameters; also for one that fails to play.
+TEST(SoundLog, TheWorkerWritesEachMessageItTakesAsOneJsonLine) {
+    const auto path = std::filesystem::temp_directory_path() / ("vontra-sound-log-" + std::to_string(getpid()));
+    SoundWorker::Dependencies d;
+    d.clock = std::make_shared<ManualClock>();
+    d.audio_device = std::make_shared<AudioDevice>(AudioDevice::Options{}, d.clock);
+    d.sounds_directory = path.string() + ".missing";  // nothing plays; the log still has every message
+    d.sound_log = std::make_shared<SoundLog>(path.string());
+    {
+        SoundWorker worker(d);
+        worker._handle_sound_message(msg::SOUND{{{290, 435}, 100, 5}, nullptr});
+        worker._handle_sound_message(msg::SOUND_THEN_TTS{{{290, 435}, 100, 5}, "End of virtual screen", nullptr});
+        worker._handle_sound_message(msg::BEEP{make_event()});
+        worker._handle_sound_message(msg::CLICK{16, std::nullopt, nullptr});
+        worker._handle_sound_message(msg::CLICK{3, 60, make_event()});
+        worker._handle_sound_message(msg::PLAY_ECHO{"eletter", nullptr});
+    }
+    d.sound_log.reset();
+    std::ifstream in(path);
+    std::vector<nlohmann::json> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    std::filesystem::remove(path);
+    auto without_time = [](nlohmann::json j) {
+        EXPECT_TRUE(j.at("t").is_number()) << j;
+        j.erase("t");
+        return j;
+    };
+    const std::vector<nlohmann::json> expected = {
+        {{"kind", "SOUND"}, {"frequencies", {290.0, 435.0}}, {"length", 100.0}, {"shape", 5}, {"event", false}},
+        {{"kind", "SOUND_THEN_TTS"},
+         {"frequencies", {290.0, 435.0}},
+         {"length", 100.0},
+         {"shape", 5},
+         {"text", "End of virtual screen"},
+         {"event", false}},
+        {{"kind", "BEEP"}, {"event", true}},
+        {{"kind", "CLICK"}, {"number", 16}, {"pitch", nullptr}, {"event", false}},
+        {{"kind", "CLICK"}, {"number", 3}, {"pitch", 60}, {"event", true}},
+        {{"kind", "PLAY_ECHO"}, {"sound", "eletter"}, {"event", false}},
+    };
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(without_time(lines[i]), expected[i]) << i;
+}
+
+TEST(SoundLog, NoVariableNoLog) {
+    const char* old = std::getenv(kSoundLogVariable);
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    unsetenv(kSoundLogVariable);
+    EXPECT_EQ(SoundLog::from_environment(), nullptr);
+    setenv(kSoundLogVariable, "", 1);
+    EXPECT_EQ(SoundLog::from_environment(), nullptr);
+    if (saved) {
+        setenv(kSoundLogVariable, saved->c_str(), 1);
+    } else {
+        unsetenv(kSoundLogVariable);
+    }
 }
 
 // Real time: stop() cuts a long tone instead of waiting for its end.
