@@ -17,6 +17,19 @@ void MyFrame::make_console_components() {
     console_output_ = std::make_unique<ConsoleOutput>(std::move(d));
 }
 
+void MyFrame::make_virtual_screen() {
+    VirtualScreen::Dependencies d;
+    d.state = interactive_state;
+    d.pause_event = pause_event;
+    d.sound_queue = sound_queue;
+    d.tts_queue = tts_queue;
+    d.tts_interrupt_event = tts_interrupt_event;
+    d.speech = speech_calls_.get();
+    d.pronunciation_map = &pronunciation_map;
+    d.post_to_gui = gui_poster();
+    virtual_screen_ = std::make_unique<VirtualScreen>(std::move(d));
+}
+
 void MyFrame::make_program_runs() {
     ProgramRuns::Dependencies d;
     d.state = interactive_state;
@@ -76,9 +89,25 @@ void MyFrame::_erase_output() { console_output_->_erase_output(); }
 
 // ---- Virtual screen and LPRINT ----
 
+void MyFrame::_enter_virtual_screen() { virtual_screen_->_enter_virtual_screen(); }
+
+void MyFrame::_exit_virtual_screen() { virtual_screen_->_exit_virtual_screen(); }
+
 void MyFrame::sync_virtual_screen_from_output() { virtual_screen_->sync_virtual_screen_from_output(); }
 
+void MyFrame::_speak_current_line() { virtual_screen_->_speak_current_line(); }
+
+void MyFrame::_speak_current_word() { virtual_screen_->_speak_current_word(); }
+
+void MyFrame::_speak_current_char() { virtual_screen_->_speak_current_char(); }
+
 void MyFrame::_report_cursor_position() { virtual_screen_->_report_cursor_position(); }
+
+void MyFrame::_move_virtual_cursor_char(int delta) { virtual_screen_->_move_virtual_cursor_char(delta); }
+
+void MyFrame::_move_virtual_cursor_line(int delta) { virtual_screen_->_move_virtual_cursor_line(delta); }
+
+void MyFrame::_move_virtual_cursor_word(int delta) { virtual_screen_->_move_virtual_cursor_word(delta); }
 
 void MyFrame::_append_lprint_output(const std::string& text, bool add_newline) {
     lprint_printer_->_append_lprint_output(text, add_newline);

@@ -30,6 +30,8 @@ void MyFrame::make_input_components() {
     d.typing = typing_modes_.get();
     d.speech = speech_calls_.get();
     d.pronunciation_map = &pronunciation_map;
+    d.virtual_screen = virtual_screen_.get();
+    d.memory_map = memory_map;
     input_line_ = std::make_unique<InputLine>(std::move(d));
 }
 

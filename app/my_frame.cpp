@@ -95,10 +95,10 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
     key_echo_mode = std::string("voice");
     keyboard_mode = std::string("classic");
 
-    // The 24 x 80 virtual screen, closed.
-    virtual_screen_ = std::make_unique<VirtualScreen>(VirtualScreen::Dependencies{.state = interactive_state});
-
+    // The 24 x 80 virtual screen, closed; the run it holds goes on while
+    // pause_event is set.
     pause_event = make_event(true);
+    make_virtual_screen();
     tts_thread_stop_event = make_event();
     sound_playing = std::make_shared<SoundPlayingFlag>();
     // The worker plays from the Sounds folder beside the program; the
@@ -165,6 +165,7 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
 
     build_widgets();
     console_output_->attach(output_text);
+    virtual_screen_->attach(output_text, input_field);
     make_program_runs();
     typing_modes_->attach_controls(input_field, editor);
     make_input_components();

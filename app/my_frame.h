@@ -355,10 +355,19 @@ public:
     void insert_text_at_position(const std::string& text, int row, int col);
     // Any thread (ERASE, the program loaders): empties the console on the GUI thread.
     void _erase_output();
-    // Virtual screen: rebuilds its copy of the console; speaks the review
-    // cursor's position. GUI thread.
+    // Virtual screen (console/virtual_screen.h): opens and closes the
+    // review, rebuilds its copy of the console, speaks and moves the review
+    // cursor. GUI thread.
+    void _enter_virtual_screen();
+    void _exit_virtual_screen();
     void sync_virtual_screen_from_output();
+    void _speak_current_line();
+    void _speak_current_word();
+    void _speak_current_char();
     void _report_cursor_position();
+    void _move_virtual_cursor_char(int delta);
+    void _move_virtual_cursor_line(int delta);
+    void _move_virtual_cursor_word(int delta);
     // LPRINT and LLIST: appends to the printer buffer. Any thread.
     void _append_lprint_output(const std::string& text, bool add_newline);
     // LPRINT: prints what the buffer holds. Any thread.
@@ -487,6 +496,7 @@ private:
     // Each component made with the window's dependencies (app/frame_<folder>.cpp).
     SpeechCalls::Dependencies speech_call_dependencies();
     void make_console_components();
+    void make_virtual_screen();
     void make_program_runs();
     void make_typing_modes();
     void make_input_components();

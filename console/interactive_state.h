@@ -55,6 +55,10 @@ struct InteractiveState {
 
     // The input line belongs to INPUT or to line editing.
     std::atomic<bool> inline_input_active{false};
+    // An INPUT is under way, from its first prompt until it returns. Unlike
+    // inline_input_active, which the virtual screen takes away while it is
+    // open, this stays true while the INPUT waits.
+    std::atomic<bool> input_in_progress{false};
     // The input line holds a program line prepared by EDIT.
     std::atomic<bool> line_edit_mode{false};
     // A program run or a listing is in progress.

@@ -29,6 +29,7 @@ std::vector<std::string> UserInputCollector::_get_user_input(
 
     std::vector<std::string> collected_values;
     std::optional<std::string> prompt_for_this_turn = initial_prompt;
+    st.input_in_progress = true;
     st.inline_input_active = true;
 
     // Every way out: the input line goes back to the run's locked state (it
@@ -43,6 +44,9 @@ std::vector<std::string> UserInputCollector::_get_user_input(
                     if (enable) enable(false);
                 });
             }
+            // In this order: a virtual screen that gives the input line
+            // back while this INPUT ends sees it ended, or is undone here.
+            st.input_in_progress = false;
             st.inline_input_active = false;
         }
     } finish{*this, st};

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "basic/memory_map.h"
 #include "console/console_output.h"
+#include "console/virtual_screen.h"
 #include "core/codepoints.h"
 #include "input/field_speech.h"
 #include "input/typing_modes.h"
@@ -12,6 +14,13 @@
 #include "speech/speech_calls.h"
 
 namespace vontra {
+
+namespace {
+// A lone Up or Down does not open the virtual screen while this cell is above 0.
+constexpr int VIRTUAL_SCREEN_OFF_CELL = 50730;
+// The arrow keys make no key click while this cell is above 0.
+constexpr int ARROW_CLICK_CELL = 51257;
+}  // namespace
 
 InputLine::InputLine(Dependencies deps) : deps_(std::move(deps)) {}
 
@@ -40,6 +49,15 @@ void InputLine::on_input_field_char(wxKeyEvent& event) {
 
 void InputLine::on_input_field_key_down(wxKeyEvent& event) {
     const int code = event.GetKeyCode();
+    // The open virtual screen takes every key.
+    if (deps_.state->virtual_screen_active && deps_.virtual_screen) {
+        deps_.virtual_screen->_handle_virtual_screen_key(code, event.ControlDown());
+        return;
+    }
+    if (code == WXK_UP || code == WXK_DOWN) {
+        _virtual_screen_arrow();
+        return;
+    }
     if (code == WXK_RETURN || code == WXK_NUMPAD_ENTER) {
         _hand_over_input_line();
         return;
@@ -68,6 +86,15 @@ void InputLine::_handle_input_field_selection_change() {
         *deps_.input_field, input_field_sel_from, input_field_sel_to,
         [this](const std::string& text) { deps_.speech->speak(text); },
         deps_.pronunciation_map ? *deps_.pronunciation_map : no_entries);
+}
+
+void InputLine::_virtual_screen_arrow() {
+    const MemoryMap* memory = deps_.memory_map.get();
+    if (memory && memory->peek(VIRTUAL_SCREEN_OFF_CELL) != 0) {
+        if (memory->peek(ARROW_CLICK_CELL) == 0) play_key_click(*deps_.sound_queue);
+        return;
+    }
+    if (deps_.virtual_screen) deps_.virtual_screen->_enter_virtual_screen();
 }
 
 void InputLine::_hand_over_input_line() {

@@ -3,9 +3,10 @@
 // spoken editing. The window owns one InputLine and forwards its handlers
 // and _hand_over_input_line to it.
 //
-// Built so far: the echo of typed characters, Ctrl+B and Ctrl+E, and Enter,
-// which hands the typed line over; every other key goes on to the control.
-// GUI thread.
+// Built so far: the echo of typed characters, Ctrl+B and Ctrl+E, Enter,
+// which hands the typed line over, and Up and Down, which open the virtual
+// screen (while that is open it takes every key); every other key goes on
+// to the control. GUI thread.
 #pragma once
 
 #include <memory>
@@ -24,6 +25,8 @@ namespace vontra {
 class ConsoleOutput;
 class SpeechCalls;
 class TypingModes;
+class MemoryMap;
+class VirtualScreen;
 
 class InputLine {
 public:
@@ -39,6 +42,11 @@ public:
         SpeechCalls* speech = nullptr;
         // A character to the text spoken for it; may be null (none).
         const PronunciationMap* pronunciation_map = nullptr;
+        // Up and Down open it; while it is open it takes every key.
+        VirtualScreen* virtual_screen = nullptr;
+        // Cells 50730 (the arrows do not open the virtual screen) and
+        // 51257 (the arrows do not click).
+        std::shared_ptr<MemoryMap> memory_map;
     };
 
     explicit InputLine(Dependencies deps);
@@ -50,6 +58,10 @@ public:
     void on_input_field_key_down(wxKeyEvent& event);
     void on_input_field_key_up(wxKeyEvent& event);
     void on_input_field_text(wxCommandEvent& event);
+
+    // Up or Down in the input line: opens the virtual screen unless cell
+    // 50730 says no; then only the key click, unless cell 51257 says no.
+    void _virtual_screen_arrow();
 
     // Enter in the input line: the key click, then the trimmed line goes to
     // INPUT, to the command loop (echoed in the console), or, in line-edit
