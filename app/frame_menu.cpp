@@ -2,8 +2,11 @@
 // commands, show their shortcuts, and mirror the window's state. The bar is
 // built from one table (menu_table), whose rows name each command's action:
 // the component's own operation, the same that its keys call.
+#include <wx/accel.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
+
+#include <algorithm>
 
 #include "app/my_frame.h"
 #include "catalog/catalog_controller.h"
@@ -265,7 +268,7 @@ MenuTable MyFrame::build_menu_table() {
               .action = [this] { modes().on_open_help_voiced(); }},
              {.label = N_("Open help in web browser (unvoiced)"),
               .help = N_("Displays application help in the web browser"),
-              .id = wxID_HELP,
+              .id = ID_OPEN_HELP_WEB,
               .action = [this] { modes().on_open_help(); }},
              // From the menu a check always reports its outcome.
              {.label = N_("Check for updates"),
@@ -312,6 +315,7 @@ void MyFrame::init_menu() {
           &ID_BLOCK_START, &ID_BLOCK_END, &ID_READ_SELECTION, &ID_FIND_TEXT, &ID_FIND_NEXT, &ID_FIND_PREV,
           &ID_GOTO_LINE, &ID_MODE_CONVERSATIONAL, &ID_MODE_EDITOR, &ID_TOGGLE_WINDOW, &ID_OPEN_HELP_VOICED})
         *id = wxWindow::NewControlId();
+    ID_OPEN_HELP_WEB = wxWindow::NewControlId();
     menu_table = build_menu_table();
 
     auto* bar = new wxMenuBar();
@@ -327,6 +331,51 @@ void MyFrame::init_menu() {
         wxEVT_MENU, [this](wxCommandEvent&) { modes().on_toggle_window(); }, ID_TOGGLE_WINDOW);
 
     update_menu_state();
+}
+
+// The menu bar's shortcuts do not serve alone under GTK: the focused
+// control sees a key before the menu bar does, and GTK's own bindings there
+// take some (Ctrl+F1 shows tooltips in every control). The window's own
+// table is consulted right after the control's key-down handler, before
+// those bindings. The items whose enabled state changes (the Editor items,
+// "Pause program") have entries with ids of their own: such a key runs its
+// command only while the item is enabled; otherwise it goes on to the
+// control, as if the window had no such shortcut.
+void MyFrame::install_window_accelerators() {
+    std::vector<wxAcceleratorEntry> entries{wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F6, ID_TOGGLE_WINDOW)};
+    const std::vector<int> editor_ids = editor_item_ids();
+    std::function<void(wxMenu*)> add_shortcuts_of = [&](wxMenu* menu) {
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            if (item->IsSubMenu()) {
+                add_shortcuts_of(item->GetSubMenu());
+                continue;
+            }
+            const std::unique_ptr<wxAcceleratorEntry> shortcut(item->GetAccel());
+            if (!shortcut) continue;
+            const int command = item->GetId();
+            if (item != pause_item && std::find(editor_ids.begin(), editor_ids.end(), command) == editor_ids.end()) {
+                entries.emplace_back(shortcut->GetFlags(), shortcut->GetKeyCode(), command);
+                continue;
+            }
+            const int key = wxWindow::NewControlId();
+            entries.emplace_back(shortcut->GetFlags(), shortcut->GetKeyCode(), key);
+            Bind(
+                wxEVT_MENU,
+                [this, command](wxCommandEvent& event) {
+                    if (!GetMenuBar()->IsEnabled(command)) {
+                        event.Skip();
+                        return;
+                    }
+                    wxCommandEvent chosen(wxEVT_MENU, command);
+                    chosen.SetEventObject(this);
+                    ProcessWindowEvent(chosen);
+                },
+                key);
+        }
+    };
+    wxMenuBar* bar = GetMenuBar();
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i) add_shortcuts_of(bar->GetMenu(i));
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
 }
 
 void MyFrame::update_menu_state() {

@@ -6,7 +6,6 @@
 // exist, the runs' and the editor's once the interpreter's callers do.
 #include "app/my_frame.h"
 
-#include <wx/accel.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stdpaths.h>
@@ -174,10 +173,8 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
     make_catalog_components();
 
     init_menu();
-    wxAcceleratorEntry entries[2];
-    entries[0].Set(wxACCEL_NORMAL, WXK_F6, ID_TOGGLE_WINDOW);
-    entries[1].Set(wxACCEL_CTRL, static_cast<int>('P'), ID_SETTINGS);
-    SetAcceleratorTable(wxAcceleratorTable(2, entries));
+    // F6, and every shortcut of the menu bar (Ctrl+P among them).
+    install_window_accelerators();
 
     Centre();
     Show();

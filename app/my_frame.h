@@ -286,6 +286,9 @@ public:
     int ID_CUT = 0, ID_COPY = 0, ID_PASTE = 0, ID_SELECT_ALL = 0, ID_BLOCK_START = 0, ID_BLOCK_END = 0,
         ID_READ_SELECTION = 0, ID_FIND_TEXT = 0, ID_FIND_NEXT = 0, ID_FIND_PREV = 0, ID_GOTO_LINE = 0;
     int ID_MODE_CONVERSATIONAL = 0, ID_MODE_EDITOR = 0, ID_TOGGLE_WINDOW = 0, ID_OPEN_HELP_VOICED = 0;
+    // "Open help in web browser (unvoiced)": an id of its own, since GTK
+    // gives the stock help id the shortcut F1, which is "Run program"'s.
+    int ID_OPEN_HELP_WEB = 0;
     wxMenu* echo_menu = nullptr;
     wxMenu* kbd_menu = nullptr;
     wxMenu* editor_menu = nullptr;
@@ -509,6 +512,8 @@ private:
     // appended and bound.
     MenuTable build_menu_table();
     wxMenu* append_menu_items(const std::vector<MenuItemSpec>& items);
+    // The window's accelerator table: F6 and every shortcut of the bar.
+    void install_window_accelerators();
 
     std::shared_ptr<GuiPost> gui_post_;
     std::unique_ptr<SpeechCalls> speech_calls_;

@@ -118,7 +118,8 @@ TEST_F(MenuBarTest, SixMenusWithTheirItemsShortcutsHelpTextsAndIds) {
           {"Editor mode", "", "Switches to the program editor", 'r', f.ID_MODE_EDITOR}}},
         {"&Help",
          {{"Open help", "Ctrl+F1", "Opens the accessible help viewer", 'n', f.ID_OPEN_HELP_VOICED},
-          {"Open help in web browser (unvoiced)", "", "Displays application help in the web browser", 'n', wxID_HELP},
+          {"Open help in web browser (unvoiced)", "", "Displays application help in the web browser", 'n',
+           f.ID_OPEN_HELP_WEB},
           {"Check for updates", "Ctrl+U", "Checks for application updates", 'n'},
           {"About", "", "Displays information about the application", 'n', wxID_ABOUT}}},
     };
