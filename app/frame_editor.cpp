@@ -19,6 +19,7 @@ void MyFrame::make_editor_components() {
     f.post_to_gui = gui_poster();
     f.interpreter = [this] { return interpreter.get(); };
     f.runs = program_runs_.get();
+    f.speech = speech_calls_.get();
     program_files_ = std::make_unique<ProgramFiles>(std::move(f));
 }
 
@@ -30,7 +31,7 @@ void MyFrame::on_editor_char(wxKeyEvent& event) { program_editor_->on_editor_cha
 
 void MyFrame::on_editor_key_up(wxKeyEvent& event) { program_editor_->on_editor_key_up(event); }
 
-void MyFrame::on_editor_text(wxCommandEvent& event) { program_editor_->on_editor_text(event); }
+void MyFrame::on_editor_text(wxCommandEvent& event) { program_files_->on_editor_text(event); }
 
 void MyFrame::_announce_editor_current_line() { program_editor_->_announce_editor_current_line(); }
 
@@ -65,6 +66,12 @@ void MyFrame::_trigger_load_file_dialog() { program_files_->_trigger_load_file_d
 void MyFrame::_handle_load_command(const std::string& filename) { program_files_->_handle_load_command(filename); }
 
 void MyFrame::_sync_program_from_editor() { program_files_->_sync_program_from_editor(); }
+
+void MyFrame::_mark_editor_saved_state() { program_files_->_mark_editor_saved_state(); }
+
+void MyFrame::_load_parsed_bas_into_interpreter(const std::vector<VontraBasicLine>& lines) {
+    program_files_->_load_parsed_bas_into_interpreter(lines);
+}
 
 void MyFrame::_on_program_saved_from_command(const std::string& filename_path) {
     program_files_->_on_program_saved_from_command(filename_path);

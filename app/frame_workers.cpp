@@ -6,6 +6,7 @@
 #include "app/my_frame.h"
 #include "basic/memory_map.h"
 #include "catalog/usage_events.h"
+#include "editor/program_files.h"
 #include "lang/lang.h"
 #include "platform/audio_device.h"
 #include "speech/sound_worker.h"
@@ -73,6 +74,8 @@ void MyFrame::_shutdown_workers() {
     // A program that still runs is asked to stop; the command loop ends
     // before the speech it may wait for goes away.
     if (interpreter) interpreter->stop();
+    // A statement waiting for the editor's text gets none.
+    if (program_files_) program_files_->close();
     if (program_runs_) _stop_command_loop();
     if (_update_check_thread.joinable()) _update_check_thread.join();
     // Waiters of the speech calls are let go and drop their follow-ups.

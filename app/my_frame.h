@@ -461,6 +461,8 @@ public:
     void _trigger_load_file_dialog();
     void _handle_load_command(const std::string& filename);
     void _sync_program_from_editor();
+    void _mark_editor_saved_state();
+    void _load_parsed_bas_into_interpreter(const std::vector<VontraBasicLine>& lines);
     void _on_program_saved_from_command(const std::string& filename_path);
     void _clear_program_display();
     void _update_editor_display();

@@ -15,7 +15,6 @@ ProgramEditor::ProgramEditor(Dependencies deps) : deps_(std::move(deps)) {}
 void ProgramEditor::on_editor_key_down(wxKeyEvent& event) { event.Skip(); }
 void ProgramEditor::on_editor_char(wxKeyEvent& event) { event.Skip(); }
 void ProgramEditor::on_editor_key_up(wxKeyEvent& event) { event.Skip(); }
-void ProgramEditor::on_editor_text(wxCommandEvent& event) { event.Skip(); }
 
 // The editor's spoken position replaces this; meanwhile the caret's line
 // (as displayed) is spoken, "Blank" when it is empty.

@@ -38,7 +38,6 @@ public:
     void on_editor_key_down(wxKeyEvent& event);
     void on_editor_char(wxKeyEvent& event);
     void on_editor_key_up(wxKeyEvent& event);
-    void on_editor_text(wxCommandEvent& event);
 
     // Speaks the line that holds the caret (after the title "Editor mode").
     void _announce_editor_current_line();

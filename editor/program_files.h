@@ -5,24 +5,30 @@
 // The window owns one ProgramFiles and forwards these methods to it; the
 // interpreter's callbacks of the program text come here too.
 //
-// Not built yet: the loading, the saving, the hand-over from the editor and
-// the save prompt. Meanwhile a close during a run waits for the run's end,
-// and otherwise the window closes. GUI thread unless noted.
+// Not built yet: the loading, the saving and the save prompt. Meanwhile a
+// close during a run waits for the run's end, and otherwise the window
+// closes. GUI thread unless noted.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <wx/string.h>
 
 #include "core/gui_post.h"
 #include "editor/program_text_state.h"
 
 class wxCloseEvent;
+class wxCommandEvent;
 class wxTextCtrl;
 
 namespace vontra {
 
 class ProgramRuns;
+class SpeechCalls;
 class VontraInterpreter;
 
 class ProgramFiles {
@@ -35,19 +41,42 @@ public:
         std::function<VontraInterpreter*()> interpreter;
         // A close during a run is left to the run's end.
         ProgramRuns* runs = nullptr;
+        // Notices (any thread).
+        SpeechCalls* speech = nullptr;
     };
 
     explicit ProgramFiles(Dependencies deps);
+    ~ProgramFiles();
     ProgramFiles(const ProgramFiles&) = delete;
     ProgramFiles& operator=(const ProgramFiles&) = delete;
 
     // The window's close event (also Exit, Alt+F4).
     void on_close(wxCloseEvent& event);
 
+    // The window is closing: a hand-over that waits for the editor's text
+    // gives up (and loads nothing), and nothing waits on the GUI thread any
+    // more. Any thread; later calls do nothing.
+    void close();
+
+    // ---- The modified flag ----
+    // The editor's EVT_TEXT: the flag recomputed against the saved
+    // baseline; the event goes on.
+    void on_editor_text(wxCommandEvent& event);
+    // The editor's text becomes the saved baseline, the flag false. Silent.
+    void _mark_editor_saved_state();
+
     // ---- Hand-over ----
-    // The editor's program loaded into the interpreter; also the
-    // interpreter's sync_program_from_editor_callback.
+    // The editor's program (its lines numbered 0 or more) loaded into the
+    // interpreter after a reset; also the interpreter's
+    // sync_program_from_editor_callback. Any thread: elsewhere than on the
+    // GUI thread, the GUI thread reads the text and this thread parses and
+    // loads it, returning once the interpreter holds it. Failures are
+    // spoken ("Critical error in sync_program_from_editor: %s").
     void _sync_program_from_editor();
+    // The records of a .bas file into the interpreter as they were read
+    // (their file bytes kept): reset, then load when there are any. A load
+    // failure reaches the caller. The caller's thread.
+    void _load_parsed_bas_into_interpreter(const std::vector<VontraBasicLine>& lines);
     // The interpreter's clear_program_callback (NEW): the editor is emptied
     // and the program counts as new, unnamed and saved. Any thread.
     void _clear_program_display();
@@ -78,7 +107,28 @@ public:
     bool _close_prompt_active = false;
 
 private:
+    struct TextWaits;
+    // GUI thread: the editor's text for the interpreter; the interpreter's
+    // program is no longer known to match a text the window recorded.
+    std::string take_editor_text_for_interpreter();
+    // Another thread: the same through the GUI thread; none when the window
+    // closes first.
+    std::optional<std::string> editor_text_from_gui_thread();
+
+    // What the modified flag knows of the baseline without reading it
+    // again: a copy to notice a new baseline by, its length in characters,
+    // whether it is blank and (made when first needed) its wx form.
+    struct BaselineFacts {
+        std::string text;
+        long length = 0;
+        bool blank = true;
+        std::optional<wxString> wide;
+    };
+    const BaselineFacts& baseline_facts();
+
     Dependencies deps_;
+    std::shared_ptr<TextWaits> waits_;
+    BaselineFacts baseline_;
 };
 
 }  // namespace vontra
