@@ -154,6 +154,8 @@ void VontraInterpreter::_run_execution_loop() {
             }
             run_pacer.after_chunk();
         }
+        // A stopped run ends at once; any other end comes at its time.
+        if (termination_reason != TerminationReason::INTERRUPTED) run_pacer.finish();
     } catch (const std::exception& error) {
         // Only a failure outside the statements (a front-end callback) lands
         // here; the run ends as an error would end it.

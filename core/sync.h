@@ -90,6 +90,26 @@ public:
         return item;
     }
 
+    // Waits for an item until `stopped()` holds; nullopt once it does, even
+    // with items left. The stopper makes the change `stopped` reads, then
+    // calls wake(). No time-out: the consumer sleeps until there is work.
+    template <typename Stopped>
+    std::optional<T> get_until(Stopped stopped) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [&] { return !items_.empty() || stopped(); });
+        if (stopped()) return std::nullopt;
+        T item = std::move(items_.front());
+        items_.pop_front();
+        return item;
+    }
+    // Makes every consumer waiting in get_until test its condition again.
+    void wake() {
+        // Taking the lock orders the stopper's change before a waiter's test:
+        // a waiter either sees the change or is already waiting for this call.
+        { std::lock_guard<std::mutex> lock(mutex_); }
+        cv_.notify_all();
+    }
+
     std::optional<T> get_nowait() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (items_.empty()) return std::nullopt;

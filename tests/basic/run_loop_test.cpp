@@ -204,30 +204,40 @@ TEST(RunLoop, PacedRunsTakeAtLeastTheirShareOfTime) {
 
 TEST(RunPacer, KeepsTheAverageRateExactWithFewSleepsAndForgivesLongStalls) {
     using Clock = RunPacer::Clock;
-    Clock::time_point now{};
-    int sleeps = 0;
-    RunPacer pacer;
-    pacer.now = [&] { return now; };
-    pacer.sleep_until = [&](Clock::time_point t) {
-        ++sleeps;
-        now = t + std::chrono::microseconds(70);  // sleeps wake a little late
+    using std::chrono::microseconds;
+    // Sleeps that wake a little late, and late by milliseconds as on a
+    // loaded machine: the steps a late wake-up owes are made up all the same.
+    struct Case {
+        microseconds late;
+        int min_sleeps, max_sleeps;
     };
-    pacer.begin();
-    const Clock::time_point start = now;
-    for (int chunk = 0; chunk < 8000; ++chunk) {  // 40,000 steps of no cost
-        pacer.after_chunk();
-    }
-    const auto elapsed = now - start;
-    EXPECT_GE(elapsed, std::chrono::milliseconds(999));
-    EXPECT_LE(elapsed, std::chrono::milliseconds(1001));
-    EXPECT_LE(sleeps, 1000);
-    EXPECT_GE(sleeps, 800);
+    for (const Case c : {Case{microseconds(70), 200, 251}, Case{microseconds(3000), 100, 251}}) {
+        Clock::time_point now{};
+        int sleeps = 0;
+        RunPacer pacer;
+        pacer.now = [&] { return now; };
+        pacer.sleep_until = [&](Clock::time_point t) {
+            ++sleeps;
+            now = t + c.late;
+        };
+        pacer.begin();
+        const Clock::time_point start = now;
+        for (int chunk = 0; chunk < 8000; ++chunk) {  // 40,000 steps of no cost
+            pacer.after_chunk();
+        }
+        pacer.finish();
+        const auto elapsed = now - start;
+        EXPECT_GE(elapsed, std::chrono::milliseconds(999)) << c.late.count();
+        EXPECT_LE(elapsed, std::chrono::milliseconds(1000) + c.late) << c.late.count();
+        EXPECT_LE(sleeps, c.max_sleeps) << c.late.count();
+        EXPECT_GE(sleeps, c.min_sleeps) << c.late.count();
 
-    // A chunk that stalled (it printed) is not made up by running faster.
-    now += std::chrono::milliseconds(500);
-    const Clock::time_point after_stall = now;
-    for (int chunk = 0; chunk < 80; ++chunk) pacer.after_chunk();
-    EXPECT_GE(now - after_stall, std::chrono::milliseconds(8));
+        // A chunk that stalled (it printed) is not made up by running faster.
+        now += std::chrono::milliseconds(500);
+        const Clock::time_point after_stall = now;
+        for (int chunk = 0; chunk < 160; ++chunk) pacer.after_chunk();  // 20 ms of steps
+        EXPECT_GE(now - after_stall, std::chrono::milliseconds(16)) << c.late.count();
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "core/messages.h"
 #include "core/sync.h"
@@ -52,6 +53,24 @@ TEST(Queue, ManyProducersOneConsumer) {
     for (int i = 0; i < 4000; ++i) sum += *q.get(2s);
     for (auto& t : producers) t.join();
     EXPECT_EQ(sum, 3999LL * 4000 / 2);
+}
+
+TEST(Queue, GetUntilWaitsWithoutTimeOutAndEndsOnWake) {
+    Queue<int> q;
+    std::atomic<bool> stopped{false};
+    std::vector<int> taken;
+    std::thread consumer([&] {
+        while (auto item = q.get_until([&] { return stopped.load(); })) taken.push_back(*item);
+    });
+    q.put(1);
+    q.put(2);
+    while (!q.empty()) std::this_thread::yield();
+    stopped = true;
+    q.wake();
+    consumer.join();  // a lost wake-up would hang here
+    EXPECT_EQ(taken, (std::vector<int>{1, 2}));
+    q.put(3);
+    EXPECT_FALSE(q.get_until([] { return true; })) << "a stop wins over items left";
 }
 
 TEST(Messages, KindNames) {

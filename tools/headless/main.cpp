@@ -152,6 +152,8 @@ public:
     HeadlessFrontEnd& operator=(const HeadlessFrontEnd&) = delete;
     ~HeadlessFrontEnd() {
         stop_workers_ = true;
+        tts_queue_->wake();
+        sound_queue_->wake();
         tts_worker_.join();
         sound_worker_.join();
     }
@@ -355,9 +357,7 @@ private:
 
     template <typename Message>
     void work(Queue<Message>& queue) {
-        while (!stop_workers_) {
-            auto item = queue.get(std::chrono::milliseconds(20));
-            if (!item) continue;
+        while (auto item = queue.get_until([this] { return stop_workers_.load(); })) {
             print_error(describe(*item));
             if (EventPtr event = completion_event(*item)) event->set();
             queue.task_done();
