@@ -253,6 +253,13 @@ private:
     // not fit below 65536 (nothing is written then). An empty program writes
     // nothing and leaves no valid image.
     void _sync_program_to_memory_map();
+    // After a line entry: the image with the record of `number` stored,
+    // replaced or removed, written from that record on. False when the
+    // image must be written whole instead (the memory changed since the
+    // last write, or there is no image yet); a value error when it would
+    // not fit below 65536 (the memory is left as it was).
+    bool _rewrite_image_record(long long number);
+    void _forget_program_image();
     // n as an unsigned 16-bit little-endian pair; an overflow error outside 0-65535.
     static std::array<std::uint8_t, 2> _le16(long long n);
     int _peek16(long long address) const;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -61,6 +62,12 @@ struct ProgramStore {
     bool _program_ram_valid = false;
     bool _program_ram_dirty = false;
     std::optional<long long> _program_ram_end_exclusive;
+    // The image as this interpreter last wrote it, the offset of each of its
+    // records, and the memory's change count right after the write (none
+    // when the image must be written whole next time).
+    std::vector<std::uint8_t> _program_image;
+    std::vector<std::uint32_t> _program_image_records;
+    std::optional<std::uint64_t> _program_image_changes;
 };
 
 // Variables and functions. reset: all. RUN: all but user_functions.

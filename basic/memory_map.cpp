@@ -117,12 +117,14 @@ void MemoryMap::store_locked(int address, int value) {
         order_.push_back(static_cast<std::uint16_t>(address));
     }
     values_[address] = static_cast<std::uint8_t>(value);
+    ++changes_;
 }
 
 void MemoryMap::clear_locked() {
     for (std::uint16_t address : order_) values_[address] = 0;
     present_.reset();
     order_.clear();
+    ++changes_;
 }
 
 void MemoryMap::poke(long long address, long long value) {
@@ -138,6 +140,17 @@ int MemoryMap::peek(long long address) const {
         throw ValueError(_("The address must be an integer in the range 0-65535."));
     std::lock_guard<std::mutex> lock(mutex_);
     return values_[static_cast<size_t>(address)];
+}
+
+std::optional<std::uint64_t> MemoryMap::poke_block(long long address, std::span<const std::uint8_t> bytes,
+                                                   std::optional<std::uint64_t> unless_changed_since) {
+    if (address < 0 || address > MEMORY_SIZE || bytes.size() > static_cast<size_t>(MEMORY_SIZE - address))
+        throw ValueError(_("The address must be an integer in the range 0-65535."));
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (unless_changed_since && *unless_changed_since != changes_) return std::nullopt;
+    int cell = static_cast<int>(address);
+    for (std::uint8_t value : bytes) store_locked(cell++, value);
+    return changes_;
 }
 
 void MemoryMap::clear() {

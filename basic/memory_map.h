@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,14 @@ public:
     void poke(long long address, long long value);
     // The cell's value, 0 for a cell never written; the same address check.
     int peek(long long address) const;
+    // Stores `bytes` from `address` on under one lock, as a poke of each
+    // byte in turn would (a value error, before anything is stored, when
+    // they do not fit below 65536). With `unless_changed_since`, stores
+    // nothing and gives none when the memory changed after that count.
+    // Else gives the change count after the store: a count that every
+    // change of the memory moves on (each stored cell, each clear and load).
+    std::optional<std::uint64_t> poke_block(long long address, std::span<const std::uint8_t> bytes,
+                                            std::optional<std::uint64_t> unless_changed_since = std::nullopt);
 
     // Writes the cells 0-44800 to `filename`, atomically. Never throws for a
     // file problem: it reports "Memory saving error: %s" through `notify`.
@@ -80,6 +89,7 @@ private:
     std::array<std::uint8_t, MEMORY_SIZE> values_{};
     std::bitset<MEMORY_SIZE> present_;
     std::vector<std::uint16_t> order_;
+    std::uint64_t changes_ = 0;
     std::optional<std::string> load_problem_;
 };
 

@@ -30,7 +30,8 @@ public:
     TokenList tokens;
     // The tokenised body (without record head and terminator) of a line read
     // from a .bas file or rebuilt from the program image; written back
-    // unchanged. None for lines read from text.
+    // unchanged. None for lines read from text; a typed line gets the bytes
+    // it was tokenised to once, when it is stored.
     std::optional<std::vector<std::uint8_t>> raw_line;
 };
 

@@ -211,6 +211,46 @@ TEST_F(ProgramStore, LinesTypedOneByOneKeepTheImageCurrent) {
     EXPECT_EQ(cells(271, 2), "00 00");
 }
 
+TEST_F(ProgramStore, EachTypedLineLeavesTheImageAWholeWriteWouldGive) {
+    // A line entry rewrites the image from its own record on; after every
+    // entry the image must be the one the whole program writes afresh.
+    const auto image_of = [](const std::string& program) {
+        auto memory = std::make_shared<MemoryMap>(std::string());
+        InterpreterCallbacks callbacks;
+        callbacks.memory_map = memory;
+        VontraInterpreter fresh(std::move(callbacks));
+        fresh.load_program(text_to_lines(program));
+        std::vector<std::uint8_t> bytes;
+        for (long long a = 257; a < internals(fresh).program_ram_end_exclusive().value_or(257); ++a)
+            bytes.push_back(static_cast<std::uint8_t>(memory->peek(a)));
+        return hex(bytes);
+    };
+    const char* const typed[] = {
+        "30 PRINT 3",         // the first line
+        "40 PRINT \"FOUR\"",  // appended
+        "10 REM FIRST",       // before every other
+        "20 PRINT 2",         // between two
+        "20 PRINT 22",        // replaced by a longer one
+        "20 PRINT 2",         // by a shorter one
+        "20 PRINT 9",         // by one of the same length
+        "10",                 // the first deleted
+        "40",                 // the last deleted
+        "35",                 // a line that is not there
+        "25 DATA 1,2",        // between two again
+        "30",                 // one in the middle deleted
+    };
+    for (const char* line : typed) {
+        internals(*interp).enter_program_line(text_to_lines(line)[0]);
+        const std::string image = cells(257, static_cast<int>(*internals(*interp).program_ram_end_exclusive() - 257));
+        EXPECT_EQ(image, image_of(listing())) << "after " << line;
+    }
+
+    // Memory changed from outside (the user cleared it) is written whole.
+    memory().clear();
+    internals(*interp).enter_program_line(text_to_lines("50 END")[0]);
+    EXPECT_EQ(cells(257, static_cast<int>(*internals(*interp).program_ram_end_exclusive() - 257)), image_of(listing()));
+}
+
 TEST_F(ProgramStore, SerializeCopiesAValidImageElseTokenises) {
     load_text("10 PRINT 1");
     const Bytes from_image = interp->serialize_program();
