@@ -313,8 +313,10 @@ private:
     // A message for the console: message_callback(text), or without it
     // output_callback(text) with a line end.
     void _output_text(const std::string& text);
-    // The prepared form of a stored line (split once per program version).
-    std::shared_ptr<const PreparedLine> _prepared_line(long long line_number);
+    // The prepared form of a stored line (split once per program version),
+    // or null. The pointer is good until the next call: only a new program
+    // version drops prepared lines, and only this call notices one.
+    const std::shared_ptr<const PreparedLine>* _prepared_line(long long line_number);
     static std::shared_ptr<const PreparedLine> _prepare_line(const VontraBasicLine& line);
     // The index of a line number in sorted line numbers, or none.
     static std::optional<long long> _line_index_in(const std::vector<long long>& sorted_line_numbers,

@@ -27,18 +27,16 @@ std::shared_ptr<const PreparedLine> VontraInterpreter::_prepare_line(const Vontr
     return prepared;
 }
 
-std::shared_ptr<const PreparedLine> VontraInterpreter::_prepared_line(long long line_number) {
+const std::shared_ptr<const PreparedLine>* VontraInterpreter::_prepared_line(long long line_number) {
     if (_prepared_version != _program_version) {
         _prepared_lines.clear();
         _prepared_version = _program_version;
     }
     auto it = _prepared_lines.find(line_number);
-    if (it != _prepared_lines.end()) return it->second;
+    if (it != _prepared_lines.end()) return &it->second;
     auto line = program_lines.find(line_number);
     if (line == program_lines.end()) return nullptr;
-    auto prepared = _prepare_line(line->second);
-    _prepared_lines.emplace(line_number, prepared);
-    return prepared;
+    return &_prepared_lines.emplace(line_number, _prepare_line(line->second)).first->second;
 }
 
 std::optional<long long> VontraInterpreter::_line_index_in(const std::vector<long long>& sorted_line_numbers,

@@ -1,6 +1,7 @@
 // The run loop: executes the stored program in paced chunks of steps,
 // turns BASIC errors into the console message or the ON ERROR jump, and
 // reports the start and the end of every run to the front end.
+#include <atomic>
 #include <exception>
 #include <utility>
 
@@ -53,18 +54,23 @@ private:
 bool VontraInterpreter::_run_step(const std::vector<long long>& lines) {
     const long long line_count = static_cast<long long>(lines.size());
     const bool then_step = then_context.has_value();
+    // Only this thread moves the index; others read it, so this thread's
+    // own read needs no ordering and its write only a release.
+    const auto advance = [this] {
+        current_line_idx.store(current_line_idx.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    };
     try {
         if (then_step) {
             const bool jumped = _execute_next_then_command(lines);
-            if (!then_context && !jumped) current_line_idx = current_line_idx + 1;
+            if (!then_context && !jumped) advance();
         } else {
-            const long long index = current_line_idx;
+            const long long index = current_line_idx.load(std::memory_order_relaxed);
             if (index < 0 || index >= line_count) return false;
-            auto prepared = _prepared_line(lines[static_cast<size_t>(index)]);
             // Line numbers and lines change together, so every number has
             // its line; a missing one is passed over rather than trusted.
-            const bool jumped = prepared ? _execute_prepared_line(prepared, lines) : false;
-            if (!jumped && !then_context && _is_running) current_line_idx = current_line_idx + 1;
+            const std::shared_ptr<const PreparedLine>* prepared = _prepared_line(lines[static_cast<size_t>(index)]);
+            const bool jumped = prepared ? _execute_prepared_line(*prepared, lines) : false;
+            if (!jumped && !then_context && _is_running) advance();
         }
     } catch (const BasicShutdown&) {
         termination_reason = TerminationReason::ENDED;
