@@ -8,6 +8,7 @@
 #include "app/mode_controller.h"
 #include "app/my_frame.h"
 #include "app/shell_open.h"
+#include "console/field_focus.h"
 #include "dialogs/accessible_message_dialog.h"
 #include "speech/cue_sounds.h"
 
@@ -31,7 +32,7 @@ ModeController& MyFrame::modes() {
     d.play_invalid_key_sound = [queue = sound_queue] { _play_invalid_key_sound(*queue); };
     d.update_menu_state = [this] { update_menu_state(); };
     d.focus_editor = [this] { editor->SetFocus(); };
-    d.focus_input_field = [this] { input_field->SetFocus(); };
+    d.focus_input_field = [this] { focus_keeping_caret(input_field); };
     d.sync_program_from_editor = [this] { _sync_program_from_editor(); };
     d.abort_pending_input = [this] {
         conversational_input_aborted = true;

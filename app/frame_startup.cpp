@@ -7,6 +7,7 @@
 #include <wx/timer.h>
 
 #include "app/my_frame.h"
+#include "console/field_focus.h"
 #include "core/app_version.h"
 #include "input/run_keyboard.h"
 
@@ -124,7 +125,7 @@ void MyFrame::_finish_construction() {
     suppress_startup_ready = startup_action != "conversational";
     if (startup_action == "conversational") startup_done_event->set();
     _start_command_loop();
-    input_field->SetFocus();
+    focus_keeping_caret(input_field);
     // After an update the notice, once closed, takes the start action itself.
     if (first_run_after_update) return;
     if (startup_action == "menu") {

@@ -9,6 +9,7 @@
 #include "basic/errors.h"
 #include "basic/memory_map.h"
 #include "console/console_output.h"
+#include "console/field_focus.h"
 #include "console/lprint_printer.h"
 #include "console/run_rules.h"
 #include "console/virtual_screen.h"
@@ -155,9 +156,6 @@ void ProgramRuns::_start_run_from_command_loop(std::function<void()> body) {
     s.conversational_input_aborted = false;
     s.inline_input_active = false;
     s.line_edit_mode = false;
-    deps_.post_to_gui([this] {
-        if (deps_.input_field) deps_.input_field->Clear();
-    });
     deps_.clear_pending_key();
     // The held keys belong to the GUI thread's key handlers.
     deps_.post_to_gui([this] { deps_.reset_held_arrows(); });
@@ -185,12 +183,18 @@ void ProgramRuns::_start_run_thread(std::function<void()> body) {
 }
 
 void ProgramRuns::_lock_window_for_run() {
+    // What the input line held before the run is given up: the run's
+    // INPUT begins on an empty line. (A key typed after the run's start
+    // goes to the key sink, not here.)
+    if (deps_.input_field) deps_.input_field->Clear();
+    run_locked_window_ = true;
     if (deps_.input_field) deps_.input_field->Disable();
     if (deps_.editor) deps_.editor->Disable();
     if (deps_.output_text) deps_.output_text->Disable();
 }
 
 void ProgramRuns::_enable_run_controls() {
+    run_locked_window_ = false;
     if (deps_.input_field) deps_.input_field->Enable();
     if (deps_.editor) deps_.editor->Enable();
     if (deps_.output_text) deps_.output_text->Enable();
@@ -288,12 +292,15 @@ void ProgramRuns::_set_interpreter_running_state_on_main_thread(bool state, cons
 
 void ProgramRuns::_unlock_window_after_run() {
     deps_.release_held_keys();
+    const bool was_locked = run_locked_window_;
     _enable_run_controls();
-    if (deps_.input_field) deps_.input_field->Clear();
+    // An answer begun for an INPUT that the run's end abandoned is dropped.
+    // A listing locks nothing: what the user typed meanwhile stays.
+    if (was_locked && deps_.input_field) deps_.input_field->Clear();
     if (deps_.get_active_mode() == "editor") {
         if (deps_.editor) deps_.editor->SetFocus();
-    } else if (deps_.input_field) {
-        deps_.input_field->SetFocus();
+    } else {
+        focus_keeping_caret(deps_.input_field);
     }
     deps_.update_menu_state();
     // Lines typed ahead of the run may go now.
@@ -359,10 +366,9 @@ void ProgramRuns::_prepare_gui_for_conversational_input(bool announce_ready) {
         deps_.console->append_message(_("Ready") + "\n");
         deps_.speech->speak(_("Ready"));
     }
-    if (deps_.input_field) {
-        deps_.input_field->Clear();
-        if (!s.interpreter_is_running) deps_.input_field->SetFocus();
-    }
+    // The input line is not cleared here: Enter emptied it when it took
+    // the last line, and what the user has typed since is kept.
+    if (!s.interpreter_is_running) focus_keeping_caret(deps_.input_field);
     // While a run is in progress the input line may be its INPUT's; the
     // end of the run gives it back.
     if (!s.interpreter_is_running) {
@@ -382,10 +388,14 @@ void ProgramRuns::_reset_to_conversational_mode(bool speak_mode) {
 void ProgramRuns::_prepare_gui_for_line_edit(const std::string& line_text) {
     deps_.speech->speak(line_text);
     deps_.post_to_gui([this, line_text] {
-        if (!deps_.input_field) return;
-        deps_.input_field->SetValue(wxString::FromUTF8(line_text));
-        deps_.input_field->SetInsertionPointEnd();
-        deps_.input_field->SetFocus();
+        wxTextCtrl* field = deps_.input_field;
+        if (!field) return;
+        // Focused first: GTK selects an entry's whole text when it takes
+        // the focus. Then the line, followed by whatever the user typed
+        // after EDIT's Enter, with the caret at the end and nothing selected.
+        field->SetFocus();
+        field->SetValue(wxString::FromUTF8(line_text) + field->GetValue());
+        field->SetInsertionPointEnd();
     });
     deps_.state->inline_input_active = true;
     deps_.state->line_edit_mode = true;
@@ -482,11 +492,7 @@ std::vector<std::string> ProgramRuns::_get_user_input(const std::optional<std::s
         d.enable_input_field = [this](bool enable) {
             if (deps_.input_field) deps_.input_field->Enable(enable);
         };
-        d.clear_and_focus_input_field = [this] {
-            if (!deps_.input_field) return;
-            deps_.input_field->Clear();
-            deps_.input_field->SetFocus();
-        };
+        d.focus_input_field = [this] { focus_keeping_caret(deps_.input_field); };
         d.simple_append = [this](const std::string& text) { deps_.console->simple_append(text); };
         // "Please re-type": a message, on a line of its own.
         d.display_output = [output = deps_.output](const std::string& text, int pitch) {

@@ -147,8 +147,10 @@ public:
 
     // ---- The interactive prompt (GUI thread unless noted) ----
     // The prompt step: "Ready" shown and spoken (unless `announce_ready` is
-    // false or suppress_startup_ready takes it away once), the input line
-    // cleared and, when no run is in progress, focused.
+    // false or suppress_startup_ready takes it away once) and, when no run
+    // is in progress, the input line focused. It clears nothing: Enter
+    // empties the input line when it takes a line (and so must Escape when
+    // it cancels line editing), and what the user typed since is kept.
     void _prepare_gui_for_conversational_input(bool announce_ready = true);
     // Back to the interactive mode: menus, the prompt step, then "Interactive
     // mode" when `speak_mode` is true.
@@ -204,6 +206,8 @@ private:
     void type_command_for_user(const std::string& command, const std::string& pre_announcement);
 
     Dependencies deps_;
+    // A run disabled the controls; its end empties the input line. GUI thread.
+    bool run_locked_window_ = false;
     // INPUT's collector, made at the first INPUT.
     std::unique_ptr<UserInputCollector> user_input_;
     std::once_flag user_input_made_;

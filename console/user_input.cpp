@@ -68,9 +68,9 @@ std::vector<std::string> UserInputCollector::_get_user_input(
             }
         }
         if (!running()) return false;
-        post([append = deps_.simple_append, clear_focus = deps_.clear_and_focus_input_field, prompt] {
+        post([append = deps_.simple_append, focus = deps_.focus_input_field, prompt] {
             if (append) append(prompt);
-            if (clear_focus) clear_focus();
+            if (focus) focus();
         });
         while (!st.input_event->wait_for(poll_)) {
             if (!running()) break;

@@ -33,7 +33,9 @@ public:
         std::function<void(Task)> post_to_gui;
         // GUI-thread steps that INPUT posts.
         std::function<void(bool enable)> enable_input_field;
-        std::function<void()> clear_and_focus_input_field;
+        // Focuses the input line once the prompt has been spoken; an answer
+        // typed meanwhile stays there.
+        std::function<void()> focus_input_field;
         std::function<void(const std::string& text)> simple_append;
         // Shows and speaks a text at a pitch period on this thread and
         // returns once it has been spoken (the window's _display_output).

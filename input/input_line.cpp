@@ -104,6 +104,9 @@ void InputLine::_hand_over_input_line() {
     if (deps_.typing) deps_.typing->_trigger_word_speak();
     if (!deps_.input_field) return;
     const std::string line(strip_space(deps_.input_field->GetValue().utf8_string()));
+    // Taken: the field is emptied now, so that what the user types next,
+    // while the line is being answered, is all kept.
+    auto take_line = [this] { deps_.input_field->Clear(); };
 
     if (s.line_edit_mode) {
         // The edited line runs on the command loop's thread like a typed
@@ -111,16 +114,15 @@ void InputLine::_hand_over_input_line() {
         // window; the loop flushes LPRINT output and restores the prompt.
         s.line_edit_mode = false;
         s.inline_input_active = false;
+        take_line();
         s.command_lines.push(line);
         return;
     }
     if (s.inline_input_active) {
+        take_line();
         s.input_result = line;
         deps_.post_to_gui([this, line] { deps_.console->simple_append(line + "\n"); });
         s.input_event->set();
-        deps_.post_to_gui([this] {
-            if (deps_.input_field) deps_.input_field->Clear();
-        });
         return;
     }
     if (s.interpreter_is_running) {
@@ -129,11 +131,9 @@ void InputLine::_hand_over_input_line() {
         _play_invalid_key_sound(*deps_.sound_queue);
         return;
     }
+    take_line();
     deps_.post_to_gui([this, line] { deps_.console->simple_append(line + "\n"); });
     s.command_lines.push(line);
-    deps_.post_to_gui([this] {
-        if (deps_.input_field) deps_.input_field->Clear();
-    });
 }
 
 }  // namespace vontra

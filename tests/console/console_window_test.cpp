@@ -82,14 +82,22 @@ TEST_F(ConsoleWindowTest, AnEraseAfterOutputPostedSinceTheLastEraseIsNotLost) {
     ASSERT_TRUE(pump_until([&] { return console() == "after\n"; }));
 }
 
-TEST_F(ConsoleWindowTest, ThePromptStepSaysReadyClearsAndFocusesTheInputLine) {
+TEST_F(ConsoleWindowTest, ThePromptStepSaysReadyAndFocusesTheInputLineKeepingWhatWasTypedAhead) {
     const size_t before = settle();
-    frame->input_field->SetValue("left over");
+    frame->editor->SetFocus();
+    frame->input_field->SetValue("typed ahead");
+    frame->input_field->SetInsertionPointEnd();
     frame->inline_input_active = true;
     frame->line_edit_mode = true;
     frame->_prepare_gui_for_conversational_input();
     EXPECT_EQ(console(), "Ready\n");
-    EXPECT_TRUE(frame->input_field->GetValue().empty());
+    // Neither cleared nor selected, so that the next key adds to it.
+    EXPECT_EQ(frame->input_field->GetValue(), "typed ahead");
+    long from = 0, to = 0;
+    frame->input_field->GetSelection(&from, &to);
+    EXPECT_EQ(from, to);
+    EXPECT_EQ(frame->input_field->GetInsertionPoint(), frame->input_field->GetLastPosition());
+    EXPECT_TRUE(pump_until([&] { return wxWindow::FindFocus() == frame->input_field; }));
     EXPECT_FALSE(frame->inline_input_active);
     EXPECT_FALSE(frame->line_edit_mode);
     ASSERT_TRUE(pump_until([&] { return spoken_since(before) == std::vector<std::string>{"Ready"}; }));
@@ -107,6 +115,26 @@ TEST_F(ConsoleWindowTest, ThePromptStepSaysReadyClearsAndFocusesTheInputLine) {
     frame->_prepare_gui_for_conversational_input(false);
     EXPECT_TRUE(frame->inline_input_active);
     frame->interpreter_is_running = false;
+}
+
+TEST_F(ConsoleWindowTest, ARunGivesBackAnEmptyInputLineWhileAListingKeepsWhatWasTyped) {
+    // A run locks the window: what the input line held goes, and so does an
+    // answer begun for an INPUT that the run's end abandons.
+    frame->input_field->SetValue("PRI");
+    frame->editor->SetValue("10 GOTO 10\n");
+    frame->run_program();
+    ASSERT_TRUE(pump_until([&] { return frame->interpreter->_is_running.load(); }));
+    EXPECT_EQ(frame->input_field->GetValue(), "");
+    frame->input_field->SetValue("12");
+    frame->program_runs().on_interrupt_program();
+    ASSERT_TRUE(pump_until([&] { return !frame->interpreter_is_running && frame->input_field->IsEnabled(); }));
+    EXPECT_EQ(frame->input_field->GetValue(), "");
+
+    // A listing locks nothing: a line typed ahead during it stays.
+    frame->_set_interpreter_running_state_on_main_thread(true, std::nullopt);
+    frame->input_field->SetValue("PRINT 5");
+    frame->_set_interpreter_running_state_on_main_thread(false, std::nullopt);
+    EXPECT_EQ(frame->input_field->GetValue(), "PRINT 5");
 }
 
 TEST_F(ConsoleWindowTest, ResetToTheInteractiveModeCutsReadyWithInteractiveMode) {

@@ -43,7 +43,7 @@ public:
         d.pitch_period = [] { return 60; };
         d.post_to_gui = gui.poster();
         d.enable_input_field = [this](bool on) { gui.log(on ? "enable" : "disable"); };
-        d.clear_and_focus_input_field = [this] { gui.log("clear+focus"); };
+        d.focus_input_field = [this] { gui.log("focus"); };
         d.simple_append = [this](const std::string& t) { gui.log("append:" + t); };
         d.display_output = [this](const std::string& t, int pitch) {
             gui.log("display:" + t + "@" + std::to_string(pitch));
@@ -58,8 +58,8 @@ public:
     // Waits for INPUT's next turn to stand ready, then types a line as the
     // input line hands it over.
     void type(const std::string& line) {
-        ASSERT_TRUE(wait_until([&] { return count("clear+focus") > clear_focus_seen_; }));
-        clear_focus_seen_ = count("clear+focus");
+        ASSERT_TRUE(wait_until([&] { return count("focus") > focus_seen_; }));
+        focus_seen_ = count("focus");
         gui.log("append:" + line + "\n");
         state->input_result = line;
         state->input_event->set();
@@ -94,7 +94,7 @@ public:
     std::unique_ptr<UserInputCollector> collector;
 
 private:
-    std::size_t clear_focus_seen_ = 0;
+    std::size_t focus_seen_ = 0;
 };
 
 const InputVarInfo NUM_A{"A", false}, NUM_B{"B", false}, STR_A{"A$", true};
@@ -156,7 +156,7 @@ TEST(UserInput, AStoppedRunEndsTheWaitWithTheValuesSoFar) {
     InputFixture f;
     auto result = f.start(std::nullopt, {NUM_A, NUM_B});
     f.type("1");
-    ASSERT_TRUE(wait_until([&] { return f.count("clear+focus") == 2; }));
+    ASSERT_TRUE(wait_until([&] { return f.count("focus") == 2; }));
     // The interrupt: the run stops and input_event is set without a line.
     f.running = false;
     f.state->input_event->set();
