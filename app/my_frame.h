@@ -47,6 +47,7 @@
 #include "core/messages.h"
 #include "core/shared_value.h"
 #include "core/sync.h"
+#include "dialogs/application_menu_owner.h"
 #include "dialogs/menu_table.h"
 #include "editor/program_text_state.h"
 #include "input/braille_input_handler.h"
@@ -85,7 +86,7 @@ class UsageEvents;
 class VirtualScreen;
 struct SoundPlayingFlag;
 
-class MyFrame : public wxFrame, public SpeechChannelOwner {
+class MyFrame : public wxFrame, public SpeechChannelOwner, public ApplicationMenuOwner {
 public:
     // GUI thread, before the main loop. `title` is the display name;
     // `is_post_update_restart` tells whether the update installer restarted
@@ -451,6 +452,9 @@ public:
     // The spoken application menu and help browser (dialogs/, app/frame_dialogs.cpp).
     void _run_application_menu_dialog();
     void _run_help_topics_dialog();
+    // What the spoken application menu needs of the window: its queues, the
+    // sounds folder and the audio device.
+    Services application_menu_services() const override;
 
     // ---- Program editor and program files (editor/, app/frame_editor.cpp) ----
     void on_close(wxCloseEvent& event);

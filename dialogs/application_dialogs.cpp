@@ -2,12 +2,20 @@
 
 #include <utility>
 
+#include "dialogs/application_menu_dialog.h"
+
 namespace vontra {
 
 ApplicationDialogs::ApplicationDialogs(Dependencies deps) : deps_(std::move(deps)) {}
 
-// The spoken application menu and help browser replace these.
-void ApplicationDialogs::_run_application_menu_dialog() {}
+void ApplicationDialogs::_run_application_menu_dialog() {
+    ApplicationMenuDialog menu(deps_.parent, deps_.tts_queue, deps_.sound_queue);
+    if (deps_.set_startup_modal_dlg) deps_.set_startup_modal_dlg(&menu);
+    menu.ShowModal();
+    if (deps_.set_startup_modal_dlg) deps_.set_startup_modal_dlg(nullptr);
+}
+
+// The spoken help browser replaces this.
 void ApplicationDialogs::_run_help_topics_dialog() {}
 
 }  // namespace vontra

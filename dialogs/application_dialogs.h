@@ -6,14 +6,16 @@
 // ApplicationDialogs and forwards _run_application_menu_dialog and
 // _run_help_topics_dialog to it.
 //
-// Not built yet: both dialogs (each ends at once). GUI thread.
+// Not built yet: the help browser (it ends at once). GUI thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "core/messages.h"
 #include "core/sync.h"
 
+class wxDialog;
 class wxWindow;
 
 namespace vontra {
@@ -26,6 +28,10 @@ public:
         std::shared_ptr<TtsQueue> tts_queue;
         std::shared_ptr<SoundQueue> sound_queue;
         EventPtr tts_interrupt_event;
+        // Names the dialog open as the start screen (the window's
+        // _startup_modal_dlg), so that the start-up update check can end
+        // it; none once it has closed.
+        std::function<void(wxDialog*)> set_startup_modal_dlg;
     };
 
     explicit ApplicationDialogs(Dependencies deps);

@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 
 #include "core/codepoints.h"
+#include "dialogs/application_menu_dialog.h"
 #include "dialogs/report_list.h"
 #include "dialogs/spoken_error_box.h"
 #include "dialogs/spoken_list.h"
@@ -71,6 +72,7 @@ ProgramOpenDialog::ProgramOpenDialog(wxWindow* parent, const std::string& title,
     conduct_ = std::make_unique<SpokenList>(*this, *file_list,
                                             SpokenList::Channels{tts_queue_, tts_interrupt_event_, sound_queue_});
     file_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, &ProgramOpenDialog::_on_activate, this);
+    Bind(wxEVT_CHAR_HOOK, &ProgramOpenDialog::_on_dialog_char_hook, this);
 
     _populate_file_list(options.collation ? *options.collation : NameCollation::current());
     CentreOnParent();
@@ -101,6 +103,40 @@ void ProgramOpenDialog::_on_activate(wxListEvent&) {
     if (row < 0 || row >= static_cast<long>(names_.size())) return;
     selected_path = programs_folder / names_[static_cast<std::size_t>(row)];
     conduct_->end_dialog(wxID_OK);
+}
+
+void ProgramOpenDialog::_on_dialog_char_hook(wxKeyEvent& event) {
+    // Ctrl+M, whatever other modifiers are held.
+    if (event.GetKeyCode() == 'M' && event.ControlDown()) {
+        _open_app_menu();
+        return;
+    }
+    event.Skip();
+}
+
+void ProgramOpenDialog::_open_app_menu() {
+    wxWindow* parent = GetParent();
+    auto* owner = dynamic_cast<ApplicationMenuOwner*>(parent);
+    if (!owner) return;
+    const ApplicationMenuOwner::Services services = owner->application_menu_services();
+    if (!services.tts_queue) return;
+    int result = wxID_CANCEL;
+    {
+        ApplicationMenuDialog menu(parent, services.tts_queue, services.sound_queue);
+        result = menu.ShowModal();
+    }
+    if (result == wxID_OK) {
+        // The chosen command runs on the main window.
+        conduct_->end_dialog(wxID_CANCEL);
+        return;
+    }
+    // The keys go to the window that is active: the menu handed it to its
+    // parent, the main window, which this dialog keeps disabled.
+    Raise();
+    file_list->SetFocus();
+    const std::string title = GetTitle().utf8_string();
+    const std::string row = conduct_->row_text(conduct_->selected_row());
+    conduct_->speak(row.empty() ? title : title + ". " + row);
 }
 
 }  // namespace vontra

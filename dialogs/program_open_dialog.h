@@ -9,7 +9,11 @@
 //
 // The list follows the spoken list conduct (dialogs/spoken_list.h); Enter
 // or a double click on a row ends the dialog with wxID_OK and sets
-// selected_path; Escape ends it with wxID_CANCEL.
+// selected_path; Escape ends it with wxID_CANCEL. Ctrl+M opens the spoken
+// application menu over the parent window (when that is an
+// ApplicationMenuOwner): a command chosen there ends this dialog with
+// wxID_CANCEL and then runs on the main window; otherwise the list takes
+// the focus again and says the title and its selected row.
 //
 // The folder is read once, by the constructor. A folder that does not exist
 // gives an empty list; any other failure is reported in the spoken error
@@ -88,6 +92,8 @@ public:
 private:
     void _populate_file_list(const NameCollation& order);
     void _on_activate(wxListEvent& event);
+    void _on_dialog_char_hook(wxKeyEvent& event);
+    void _open_app_menu();
 
     std::shared_ptr<TtsQueue> tts_queue_;
     EventPtr tts_interrupt_event_;

@@ -85,6 +85,7 @@ TEST_F(FrameModesTest, F6SwitchesToTheEditorAndBack) {
 TEST_F(FrameModesTest, ShowMenuEndsWithTheStateOfTheRunningProgram) {
     make_frame();
     frame->interpreter->_is_running = true;
+    testing::StartScreenMenuCloser close_menu(frame);
     wxCommandEvent show_menu(wxEVT_MENU, frame->ID_SHOW_MENU);
     frame->ProcessWindowEvent(show_menu);
     EXPECT_TRUE(frame->startup_done_event->is_set());

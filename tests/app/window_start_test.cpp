@@ -34,6 +34,8 @@ TEST_F(WindowTest, TheStartActionComesFromTheSettings) {
         {R"({"startupaction": "catalog", "first_run_after_update": true})", false, true, true},
         {R"({"startupaction": "conversational", "first_run_after_update": true})", true, false, true},
     };
+    // The spoken menu of the start action "menu" is closed as soon as it opens.
+    testing::StartScreenMenuCloser close_menus(frame);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings ? c.settings : "first start");
         if (c.settings) {
@@ -47,8 +49,8 @@ TEST_F(WindowTest, TheStartActionComesFromTheSettings) {
         EXPECT_EQ(frame->startup_done_event->is_set(), c.done_at_once);
         EXPECT_EQ(frame->suppress_startup_ready.load(), c.suppress_ready);
         EXPECT_EQ(frame->is_first_run, c.settings == nullptr);
-        // The posted start screen (not built yet) ends at once, also after
-        // the post-update notice.
+        // The posted start screen (the catalog is not built yet and ends at
+        // once; the menu is closed) ends, also after the post-update notice.
         EXPECT_TRUE(pump_until([&] { return frame->startup_done_event->is_set(); }));
         EXPECT_TRUE(pump_until([&] { return wxWindow::FindFocus() == frame->input_field; }));
         if (c.update_notice) {

@@ -12,6 +12,9 @@
 #include <optional>
 #include <string>
 
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
 #include "app/my_frame.h"
 // The window's components, for tests that reach their state.
 #include "console/console_output.h"
@@ -26,6 +29,23 @@
 #include "support/temp_dir.h"
 
 namespace vontra::testing {
+
+// While it lives, the spoken menu that `frame` shows as its start screen or
+// from "Show menu" is ended with `code` as soon as it is open.
+class StartScreenMenuCloser : public wxTimer {
+public:
+    explicit StartScreenMenuCloser(MyFrame* const& frame, int code = wxID_CANCEL) : frame_(frame), code_(code) {
+        Start(10);
+    }
+    void Notify() override {
+        if (frame_ && frame_->_startup_modal_dlg && frame_->_startup_modal_dlg->IsModal())
+            frame_->_startup_modal_dlg->EndModal(code_);
+    }
+
+private:
+    MyFrame* const& frame_;
+    int code_;
+};
 
 class WindowTest : public ::testing::Test {
 protected:
