@@ -1,11 +1,10 @@
 #include "app/startup.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "core/atomic_file.h"
 #include "lang/paths.h"
 
 namespace vontra {
@@ -16,11 +15,11 @@ void enter_program_folder() {
 }
 
 std::string read_start_language(const std::filesystem::path& settings_file) {
-    std::ifstream in(settings_file, std::ios::binary);
-    if (!in) return "cs";
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Only a regular file is read: a FIFO in its place would hold the start.
+    const OwnedFileContent file = read_owned_file(settings_file.string());
+    if (file.status != OwnedFileContent::Status::READ) return "cs";
     try {
-        const auto value = nlohmann::json::parse(text);
+        const auto value = nlohmann::json::parse(file.content);
         if (!value.is_object()) return "cs";
         const auto it = value.find("language");
         if (it == value.end()) return "cs";

@@ -13,7 +13,7 @@ namespace vontra {
 void enter_program_folder();
 
 // The language code saved in the settings file: its member `language`, or
-// "cs" when the file is missing or unreadable, is not a JSON object or has
+// "cs" when the file is missing, unreadable or no regular file, is not a JSON object or has
 // no such member. A value that is not a text is passed on as its JSON text
 // (an unknown language). Reports nothing.
 std::string read_start_language(const std::filesystem::path& settings_file);

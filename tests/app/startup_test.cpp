@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -32,6 +33,13 @@ TEST(StartLanguage, ReadOnlyFromTheSettingsFile) {
         if (c.content) dir.write("settings.json", c.content);
         EXPECT_EQ(vontra::read_start_language(dir.path() / "settings.json"), c.expected) << c.name;
     }
+    // What is no regular file is not read: a FIFO, opened, would hold the start.
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir.path() / "settings.json").c_str(), 0600), 0);
+    EXPECT_EQ(vontra::read_start_language(dir.path() / "settings.json"), "cs");
+    std::filesystem::remove(dir.path() / "settings.json");
+    std::filesystem::create_directory(dir.path() / "settings.json");
+    EXPECT_EQ(vontra::read_start_language(dir.path() / "settings.json"), "cs");
 }
 
 TEST(StartFlags, PostUpdateFocusIsOneWholeElement) {
