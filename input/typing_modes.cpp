@@ -41,7 +41,9 @@ bool TypingModes::_is_braille_currently_active() const {
     if (mode != "automatic") return mode == "braille";
     if (wxWindow* focus = wxWindow::FindFocus()) {
         if (focus == input_field_ || focus == editor_) return false;
-        if (wxDynamicCast(wxGetTopLevelParent(focus), wxDialog)) return false;
+        // dynamic_cast, not wxDynamicCast: that macro casts down to wxDialog
+        // before it checks, which is undefined for the main frame.
+        if (dynamic_cast<wxDialog*>(wxGetTopLevelParent(focus))) return false;
     }
     return !deps_.interactive->inline_input_active;
 }
