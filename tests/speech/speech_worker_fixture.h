@@ -106,9 +106,11 @@ protected:
     std::function<VoiceSettings()> voice_settings;  // the settings the worker starts with
     std::atomic<bool> gui_held{false};
     std::vector<std::function<void()>> held;  // posts while the GUI is held (worker thread only)
-    GuiThread gui;
     std::mutex notes_mutex;
     std::vector<std::string> notes;
+    // Destroyed before the notes its tasks write: the worker first, then
+    // this thread, once it has run what the worker posted.
+    GuiThread gui;
     std::unique_ptr<SpeechWorker> worker;
 };
 
