@@ -362,6 +362,14 @@ TEST_F(Evaluator, RetriedExpressionRunsSideEffectsOnce) {
     EXPECT_TRUE(ctx.evaluation_state.journal.empty());
 }
 
+// A modest stack for a thread: 1 MiB, four under the address sanitizer,
+// whose red zones make every frame larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t MODEST_STACK_BYTES = std::size_t{4} << 20;
+#else
+constexpr std::size_t MODEST_STACK_BYTES = std::size_t{1} << 20;
+#endif
+
 TEST_F(Evaluator, DeepNestingEndsWithABasicError) {
     const std::string deep = std::string(5000, '(') + "1" + std::string(5000, ')');
     const std::string deep_not = [] {
@@ -388,7 +396,7 @@ TEST_F(Evaluator, DeepNestingEndsWithABasicError) {
     };
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 1 << 20);
+    pthread_attr_setstacksize(&attr, MODEST_STACK_BYTES);
     pthread_t thread;
     ASSERT_EQ(pthread_create(&thread, &attr, body, &job), 0);
     pthread_join(thread, nullptr);

@@ -131,6 +131,10 @@ rlim_t address_space_in_use() {
 }
 
 TEST(OutOfMemory, AProgramThatFillsTheMemoryEndsWithTheMessageAndLosesNothingElse) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "Under a sanitizer an address space limit ends the process: the sanitizer's allocator aborts "
+                    "instead of failing the allocation.";
+#endif
     ProgramRunner runner;
     rlimit old_limit{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &old_limit), 0);
