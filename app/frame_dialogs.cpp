@@ -1,7 +1,9 @@
 // The spoken application menu and help browser (dialogs/): the window's
-// forwards and the component's wiring.
+// forwards and the component's wiring; and what the single-field dialogs
+// opened on the window reach of it.
 #include "app/my_frame.h"
 #include "dialogs/application_dialogs.h"
+#include "input/run_keyboard.h"
 
 namespace vontra {
 
@@ -21,6 +23,25 @@ void MyFrame::_run_help_topics_dialog() { application_dialogs_->_run_help_topics
 
 ApplicationMenuOwner::Services MyFrame::application_menu_services() const {
     return {tts_queue, sound_queue, sounds_directory, audio_device};
+}
+
+FieldDialogParentMembers MyFrame::field_dialog_members() {
+    FieldDialogParentMembers m;
+    m.sound_queue = sound_queue;
+    m.pronunciation_map = &pronunciation_map;
+    m.speak = [this](const std::string& text) { speak(text); };
+    m._speak_nonblocking_with_done = [this](const std::string& text, std::function<void()> on_done) {
+        _speak_nonblocking_with_done(text, std::move(on_done));
+    };
+    m.tts_queue = tts_queue;
+    m.tts_interrupt_event = tts_interrupt_event;
+    m.word_buffer = &typing_modes_->word_buffer;
+    m.braille_handler = braille_handler.get();
+    m.active_braille_keys = &run_keyboard_->active_braille_keys;
+    m.braille_chord_keys = &run_keyboard_->braille_chord_keys;
+    m.braille_chord_processed = &run_keyboard_->braille_chord_processed;
+    m.key_echo_mode = &key_echo_mode;
+    return m;
 }
 
 }  // namespace vontra

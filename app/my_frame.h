@@ -48,6 +48,7 @@
 #include "core/shared_value.h"
 #include "core/sync.h"
 #include "dialogs/application_menu_owner.h"
+#include "dialogs/field_dialog_parent.h"
 #include "dialogs/menu_table.h"
 #include "editor/program_text_state.h"
 #include "input/braille_input_handler.h"
@@ -86,7 +87,7 @@ class UsageEvents;
 class VirtualScreen;
 struct SoundPlayingFlag;
 
-class MyFrame : public wxFrame, public SpeechChannelOwner, public ApplicationMenuOwner {
+class MyFrame : public wxFrame, public SpeechChannelOwner, public ApplicationMenuOwner, public FieldDialogParent {
 public:
     // GUI thread, before the main loop. `title` is the display name;
     // `is_post_update_restart` tells whether the update installer restarted
@@ -455,6 +456,8 @@ public:
     // What the spoken application menu needs of the window: its queues, the
     // sounds folder and the audio device.
     Services application_menu_services() const override;
+    // What the single-field dialogs opened on this window use of it: every member.
+    FieldDialogParentMembers field_dialog_members() override;
 
     // ---- Program editor and program files (editor/, app/frame_editor.cpp) ----
     void on_close(wxCloseEvent& event);
