@@ -1,0 +1,196 @@
+// The single-field dialogs opened on the real main window, with its speech
+// worker and the recording engine: what the user hears, with real key
+// presses where the controls' own handling matters.
+#include <wx/uiaction.h>
+
+#include <fstream>
+
+#include "dialogs/save_program_dialog.h"
+#include "dialogs/search_text_dialog.h"
+#include "field_dialogs.h"
+#include "support/window_fixture.h"
+
+namespace vontra {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::BoxesSeen;
+using testing::kLeftOpen;
+using testing::pump_until;
+using testing::run_modal;
+using testing::TempDir;
+
+class FieldDialogWindowTest : public testing::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        make_frame();
+        settle();
+        // The window has been activated (which puts the focus in the input
+        // line) before a dialog opens over it.
+        ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == frame->input_field; }));
+        std::filesystem::create_directories(folder);
+    }
+    // Whether `words` has been said since the mark (waits for it).
+    bool heard(const std::string& words) {
+        return pump_until([&] {
+            const auto all = spoken();
+            for (size_t i = mark_; i < all.size(); ++i)
+                if (all[i] == words) return true;
+            return false;
+        });
+    }
+    // What is said from now on is looked at by heard().
+    void mark() { mark_ = spoken().size(); }
+    // Real keys go to the focused window. On an X server without a window
+    // manager nobody hands the focus to a box that opens over a dialog, and
+    // the main window may take it (it is activated): the test hands it over
+    // as a window manager would.
+    static bool focus_into(wxWindow* top, wxWindow* control = nullptr) {
+        auto asked = std::chrono::steady_clock::time_point{};
+        return pump_until([&] {
+            wxWindow* focus = wxWindow::FindFocus();
+            if (control ? focus == control : focus && wxGetTopLevelParent(focus) == top) return true;
+            if (std::chrono::steady_clock::now() - asked > 200ms) {
+                top->Raise();
+                (control ? control : top)->SetFocus();
+                asked = std::chrono::steady_clock::now();
+            }
+            return false;
+        });
+    }
+    // The field of a dialog shown modal has the focus.
+    static bool focus_in_field(SingleFieldDialog& dialog) { return focus_into(&dialog, dialog.field()); }
+    static void type(SingleFieldDialog& dialog, const char* text) {
+        ASSERT_TRUE(focus_in_field(dialog));
+        const wxString before = dialog.field()->GetValue();
+        wxUIActionSimulator().Text(text);
+        ASSERT_TRUE(pump_until([&] { return dialog.field()->GetValue().length() == before.length() + strlen(text); }));
+    }
+
+    // Answers each box with the next of `keys`, pressed for real once the
+    // box has the focus.
+    struct RealKeyBoxes {
+        explicit RealKeyBoxes(std::vector<int> keys)
+            : hook([this, keys](AccessibleMessageDialog& box) {
+                  messages.push_back(box.message());
+                  if (!focus_into(&box) || messages.size() > keys.size()) {
+                      ADD_FAILURE() << "box " << messages.size() << " had no focus or no key";
+                      box.answer(box.escape_answer());
+                      return;
+                  }
+                  wxUIActionSimulator().Char(keys[messages.size() - 1]);
+              }) {}
+        std::vector<std::string> messages;
+        AccessibleMessageDialog::ScopedTestHook hook;
+    };
+
+    std::filesystem::path folder = home.path() / "programs";
+    size_t mark_ = 0;
+};
+
+TEST_F(FieldDialogWindowTest, SaveAsByEarAskingBeforeAFileIsOverwritten) {
+    std::ofstream(folder / "game.bas") << "old";
+    const std::string path = (folder / "game.bas").string();
+    frame->typing_modes().word_buffer = "hal";
+    mark();
+    // Each box is answered by a real key once it has the focus.
+    RealKeyBoxes boxes({WXK_RETURN, 'y'});
+    SaveProgramDialog dialog(frame, folder);
+    EXPECT_EQ(frame->typing_modes().word_buffer, "");
+    const std::string question = "File '" + path + "' already exists. Do you want to overwrite it?";
+    const int result = run_modal(dialog, [&] {
+        EXPECT_TRUE(heard("Save program. Enter filename and press Enter."));
+        type(dialog, "game");
+        wxUIActionSimulator().Char(WXK_RETURN);
+        EXPECT_TRUE(heard("Overwrite Confirmation: " + question + " Press Enter for No or Y for Yes"));
+        EXPECT_TRUE(heard("Cancelled"));
+        ASSERT_TRUE(dialog.IsModal());
+        ASSERT_TRUE(focus_in_field(dialog));
+        mark();
+        wxUIActionSimulator().Char(WXK_RETURN);
+        EXPECT_TRUE(heard("Overwrite Confirmation: " + question + " Press Enter for No or Y for Yes"));
+        EXPECT_TRUE(pump_until([&] { return !dialog.IsModal(); }));
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(dialog.get_path(), folder / "game.bas");
+    EXPECT_EQ(boxes.messages, (std::vector<std::string>{question, question}));
+}
+
+TEST_F(FieldDialogWindowTest, GoToLineByEarRefusingWhatIsNoNumber) {
+    mark();
+    RealKeyBoxes boxes({WXK_RETURN});
+    SearchTextDialog dialog(frame, "", "line", 10, 250);
+    const int result = run_modal(dialog, [&] {
+        EXPECT_TRUE(heard("Go to line. Enter line number in range 10 to 250 and press Enter."));
+        type(dialog, "12 34");
+        wxUIActionSimulator().Char(WXK_RETURN);  // presses OK, the default button
+        EXPECT_TRUE(heard("Error. Enter a valid line number.. Press Enter."));
+        ASSERT_TRUE(pump_until([&] { return boxes.messages.size() == 1; }));
+        ASSERT_TRUE(focus_in_field(dialog));
+        EXPECT_EQ(dialog.txt_search->GetValue(), "12 34");
+        wxUIActionSimulator().Char('a', wxMOD_CONTROL);  // the field's own select-all
+        ASSERT_TRUE(pump_until([&] { return dialog.txt_search->GetStringSelection() == "12 34"; }));
+        wxUIActionSimulator().Text("120");
+        ASSERT_TRUE(pump_until([&] { return dialog.txt_search->GetValue() == "120"; }));
+        wxUIActionSimulator().Char(WXK_RETURN);
+        EXPECT_TRUE(pump_until([&] { return !dialog.IsModal(); }));
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(dialog.get_text(), "120");
+}
+
+TEST_F(FieldDialogWindowTest, FindSpeaksItsPromptAndEndsWithTheLastTextAtOnce) {
+    mark();
+    SearchTextDialog dialog(frame, "PRINT");
+    const int result = run_modal(dialog, [&] {
+        EXPECT_TRUE(heard("Find text. Enter search text and press Enter."));
+        ASSERT_TRUE(focus_in_field(dialog));
+        EXPECT_EQ(dialog.txt_search->GetStringSelection(), "PRINT");
+        wxUIActionSimulator().Char(WXK_RETURN);
+        EXPECT_TRUE(pump_until([&] { return !dialog.IsModal(); }));
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(dialog.get_text(), "PRINT");
+}
+
+// The tables of the stand-in parents, heard through the real window.
+TEST_F(FieldDialogWindowTest, RefusalsAreHeard) {
+    TempDir elsewhere;
+    for (const auto& c : testing::save_name_cases(folder, elsewhere.path())) {
+        if (!c.path.empty()) continue;
+        SCOPED_TRACE("typed '" + c.typed + "'");
+        mark();
+        BoxesSeen seen;
+        SaveProgramDialog dialog(frame, folder);
+        const int result = run_modal(dialog, [&] {
+            dialog.txt_filename->SetValue(wxString::FromUTF8(c.typed));
+            wxCommandEvent enter(wxEVT_TEXT_ENTER);
+            dialog.on_ok(enter);
+        });
+        EXPECT_EQ(result, kLeftOpen);
+        EXPECT_TRUE(heard("Error. " + c.refusal + ". Press Enter."));
+    }
+    for (const auto& c : testing::search_entry_cases()) {
+        SCOPED_TRACE(c.mode + " '" + c.typed + "'");
+        mark();
+        BoxesSeen seen;
+        SearchTextDialog dialog(frame, "", c.mode, 1, 100);
+        const int result = run_modal(dialog, [&] {
+            dialog.txt_search->SetValue(wxString::FromUTF8(c.typed));
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            dialog.on_ok(ok);
+        });
+        if (c.accepted.empty()) {
+            EXPECT_EQ(result, kLeftOpen);
+            EXPECT_TRUE(heard("Error. " + c.refusal + ". Press Enter."));
+        } else {
+            EXPECT_EQ(result, wxID_OK);
+            EXPECT_EQ(dialog.get_text(), c.accepted);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vontra
