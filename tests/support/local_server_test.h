@@ -17,25 +17,38 @@
 
 namespace vontra::testing {
 
-class LocalServerTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
+// Network tests in any fixture: once per process before the first request
+// (libcurl's set-up, no proxy), then a program folder pointed at a server
+// for as long as the test needs it.
+inline void prepare_network_tests() {
+    static const bool done = [] {
         https::global_init();
         for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
             unsetenv(name);
         }
-    }
+        return true;
+    }();
+    (void)done;
+}
+// Makes `program` the program folder, trusting the test CA and naming `server`.
+inline void use_program_folder_of(const TempDir& program, const TestHttpsServer& server) {
+    program.write("cacert.pem", read_whole_file(TestCertificates::get().ca));
+    program.write("server.json", nlohmann::json{{"base_url", server.url()}}.dump());
+    set_app_dir(program.path());
+    server::load_base_url();
+}
+// Back to the program's own folder.
+inline void forget_program_folder() {
+    set_app_dir({});
+    server::load_base_url();
+}
 
-    void SetUp() override {
-        program_.write("cacert.pem", read_whole_file(TestCertificates::get().ca));
-        program_.write("server.json", nlohmann::json{{"base_url", server_.url()}}.dump());
-        set_app_dir(program_.path());
-        server::load_base_url();
-    }
-    void TearDown() override {
-        set_app_dir({});
-        server::load_base_url();
-    }
+class LocalServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { prepare_network_tests(); }
+
+    void SetUp() override { use_program_folder_of(program_, server_); }
+    void TearDown() override { forget_program_folder(); }
 
     TempDir program_;
     TestHttpsServer server_;

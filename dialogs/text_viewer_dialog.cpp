@@ -1,0 +1,183 @@
+#include "dialogs/text_viewer_dialog.h"
+
+#include <thread>
+#include <utility>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include "core/codepoints.h"
+#include "dialogs/text_decoding.h"
+#include "lang/lang.h"
+#include "platform/https.h"
+#include "platform/server_address.h"
+
+namespace vontra {
+
+namespace {
+
+std::u32string characters_of(const wxString& text) {
+    std::u32string out;
+    out.reserve(text.length());
+    for (const wxUniChar c : text) out.push_back(static_cast<char32_t>(c.GetValue()));
+    return out;
+}
+
+// `text` without the carriage returns and line feeds at its end.
+std::string without_line_end(const wxString& text) {
+    std::string line = text.utf8_string();
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    return line;
+}
+
+// `text` without the carriage returns and line feeds at both ends.
+std::string_view without_line_ends(std::string_view text) {
+    while (!text.empty() && (text.front() == '\r' || text.front() == '\n')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+    return text;
+}
+
+bool is_blank(std::string_view text) { return strip_space(text).empty(); }
+
+}  // namespace
+
+// What the loader thread needs: nothing of the viewer itself.
+struct TextViewerDialog::Fetch {
+    std::string address;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    std::shared_ptr<GuiPost> post;
+    TextViewerDialog* viewer;  // reached only through `post`, on the GUI thread
+};
+
+std::string TextViewerDialog::BASE_URL_PREFIX() { return server::programs_url(); }
+
+TextViewerDialog::TextViewerDialog(wxWindow* parent, const std::string& title, std::optional<std::string> text_url_,
+                                   std::shared_ptr<TtsQueue> tts_queue_, EventPtr tts_interrupt_event_,
+                                   std::shared_ptr<SoundQueue> sound_queue_, const PronunciationMap* pronunciation_map_,
+                                   bool auto_read, std::optional<std::string> text_content,
+                                   std::optional<std::string> search_heading)
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxSize(700, 500)),
+      text_url(std::move(text_url_)),
+      tts_queue(std::move(tts_queue_)),
+      tts_interrupt_event(std::move(tts_interrupt_event_)),
+      sound_queue(std::move(sound_queue_)),
+      pronunciation_map(pronunciation_map_ && !pronunciation_map_->empty() ? *pronunciation_map_
+                                                                           : own_pronunciation_map_),
+      _auto_read(auto_read),
+      _text_content(std::move(text_content)),
+      _search_heading(std::move(search_heading)),
+      gui_post_(std::make_shared<GuiPost>(this)) {
+    auto* panel = new wxPanel(this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    // No wrapping: under GTK the line functions count the text's lines while
+    // Up and Down would move by the rows of a wrapped one.
+    text_ctrl = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                               wxTE_MULTILINE | wxTE_READONLY | wxTE_NOHIDESEL | wxHSCROLL);
+    sizer->Add(text_ctrl, 1, wxEXPAND | wxALL, 10);
+    close_button = new wxButton(panel, wxID_ANY, wxString::FromUTF8(_("Close")));
+    close_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { _close(); });
+    sizer->Add(close_button, 0, wxALIGN_CENTER | wxBOTTOM, 10);
+    panel->SetSizer(sizer);
+
+    text_ctrl->Bind(wxEVT_KEY_DOWN, &TextViewerDialog::_on_key_down, this);
+    // Escape belongs to the text control's key handler, not to the dialog.
+    SetEscapeId(wxID_NONE);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { _close(); });
+    CentreOnParent();
+    CallAfter([this] { _load_text_async(); });
+}
+
+TextViewerDialog::~TextViewerDialog() {
+    fetch_cancel_->store(true);
+    gui_post_->detach();
+}
+
+SpeechChannels TextViewerDialog::speech_channels() const { return {tts_queue, tts_interrupt_event}; }
+
+bool TextViewerDialog::gone() const {
+    return closed_ || (wxTheApp && wxTheApp->IsScheduledForDestruction(const_cast<TextViewerDialog*>(this)));
+}
+
+void TextViewerDialog::_load_text_async() {
+    if (gone()) return;
+    if (_text_content) {
+        CallAfter([this, text = *_text_content] { _set_text(text); });
+        return;
+    }
+    auto fetch = std::make_shared<Fetch>();
+    fetch->address = server::resolve_program_address(text_url.value_or(""));
+    fetch->cancel = fetch_cancel_;
+    fetch->post = gui_post_;
+    fetch->viewer = this;
+    std::thread(&TextViewerDialog::fetch_text, std::move(fetch)).detach();
+}
+
+void TextViewerDialog::fetch_text(std::shared_ptr<Fetch> fetch) {
+    https::Request request = https::request_for(https::Purpose::text, fetch->address);
+    request.cancel = fetch->cancel.get();
+    const https::Response response = https::get(request);
+    if (fetch->cancel->load()) return;
+    std::string text = response.ok() ? _fix_newlines(_detect_and_decode_text(response.body))
+                                     : _f("Error loading file: %s", response.error);
+    fetch->post->post([viewer = fetch->viewer, text = std::move(text)] { viewer->_set_text(text); });
+}
+
+void TextViewerDialog::_set_text(const std::string& text) {
+    if (gone() || text_set_) return;
+    text_set_ = true;
+    text_ctrl->SetValue(wxString::FromUTF8(text));
+    text_ctrl->SetInsertionPoint(0);
+    text_ = characters_of(text_ctrl->GetValue());
+    text_ctrl->SetFocus();
+
+    long start_line = 0;
+    if (_search_heading && !_search_heading->empty()) {
+        const long lines = text_ctrl->GetNumberOfLines();
+        for (long line = 0; line < lines; ++line) {
+            if (without_line_ends(text_ctrl->GetLineText(line).utf8_string()) != *_search_heading) continue;
+            start_line = line;
+            const long position = text_ctrl->XYToPosition(0, line);
+            if (position >= 0) text_ctrl->SetInsertionPoint(position);
+            break;
+        }
+    }
+    (void)start_line;  // continuous reading starts here once it exists
+    const std::string first = line_text(0);
+    speak(is_blank(first) ? _("Blank") : first);
+}
+
+std::string TextViewerDialog::line_text(long line) const { return without_line_end(text_ctrl->GetLineText(line)); }
+
+void TextViewerDialog::speak(const std::string& text) const {
+    if (tts_queue) tts_queue->put(msg::SPEAK_PURGE{text, {}});
+}
+
+void TextViewerDialog::_on_key_down(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key != WXK_SHIFT && key != WXK_CONTROL && key != WXK_ALT) {
+        if (tts_interrupt_event) tts_interrupt_event->set();
+        if (tts_queue) tts_queue->put(msg::INTERRUPT{});
+    }
+    if (key == WXK_ESCAPE) {
+        _close();
+        return;
+    }
+    event.Skip();
+}
+
+void TextViewerDialog::_close() {
+    if (closed_) return;
+    closed_ = true;
+    fetch_cancel_->store(true);
+    gui_post_->detach();
+    if (IsModal()) {
+        EndModal(wxID_CANCEL);
+    } else {
+        Destroy();
+    }
+}
+
+}  // namespace vontra
