@@ -1,6 +1,8 @@
 // The keyboard, Braille and the input line (input/): the window's forwards
 // and the components' wiring.
 #include "app/my_frame.h"
+#include "console/program_runs.h"
+#include "console/virtual_screen.h"
 #include "input/input_line.h"
 #include "input/run_keyboard.h"
 #include "input/typing_modes.h"
@@ -18,6 +20,26 @@ void MyFrame::make_typing_modes() {
     d.pitch_period = [this] { return _current_pitch_period(); };
     d.update_menu_state = [this] { update_menu_state(); };
     typing_modes_ = std::make_unique<TypingModes>(std::move(d));
+}
+
+void MyFrame::make_run_keyboard() {
+    RunKeyboard::Dependencies d;
+    d.typing = typing_modes_.get();
+    d.state = interactive_state;
+    d.sound_queue = sound_queue;
+    d.speech = speech_calls_.get();
+    d.tts_interrupt_event = tts_interrupt_event;
+    d.is_in_blocking_speak = [this] { return is_in_blocking_speak(); };
+    d.is_sound_playing = [this] { return is_sound_playing(); };
+    d.program_is_paused_by_user = [this] { return program_runs_->program_is_paused_by_user.load(); };
+    d.on_pause_program = [this] { on_pause_program(); };
+    d.on_resume_program = [this] { on_resume_program(); };
+    d.braille_handler = [this] { return braille_handler.get(); };
+    d.virtual_screen_key = [this](wxKeyEvent& event) {
+        virtual_screen_->_handle_virtual_screen_key(event.GetKeyCode(), event.ControlDown());
+    };
+    d.type_into_input_line = [this](char32_t ch) { input_line_->take_typed_ahead(ch); };
+    run_keyboard_ = std::make_unique<RunKeyboard>(std::move(d));
 }
 
 void MyFrame::make_input_components() {

@@ -113,10 +113,6 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
     // unreadable settings file is: in the spoken error box.
     if (const auto& problem = memory_map->load_problem()) show_error_dialog(*problem);
 
-    // The keyboard of a running program: no key pending or held, and the
-    // arrow-key table.
-    run_keyboard_ = std::make_unique<RunKeyboard>(RunKeyboard::Dependencies{.typing = typing_state});
-
     interpreter_is_running = false;
 
     input_event = make_event();
@@ -135,6 +131,9 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
         .post_to_gui = gui_poster(), .settings = &settings, .speech = speech_calls_.get()});
     // The toggles' time stamp and the echo's word, both fresh.
     make_typing_modes();
+    // The keyboard of a running program: no key pending or held, and the
+    // arrow-key table.
+    make_run_keyboard();
     *first_key_after_mode_change = false;
 
     // It finds the voice settings of the settings load waiting and handles

@@ -511,6 +511,7 @@ private:
     void make_virtual_screen();
     void make_program_runs();
     void make_typing_modes();
+    void make_run_keyboard();
     void make_input_components();
     void make_editor_components();
     void make_dialog_components();

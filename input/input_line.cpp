@@ -6,6 +6,7 @@
 
 #include "basic/memory_map.h"
 #include "console/console_output.h"
+#include "console/field_focus.h"
 #include "console/virtual_screen.h"
 #include "core/codepoints.h"
 #include "input/field_speech.h"
@@ -74,6 +75,19 @@ void InputLine::on_input_field_key_down(wxKeyEvent& event) {
 }
 void InputLine::on_input_field_key_up(wxKeyEvent& event) { event.Skip(); }
 void InputLine::on_input_field_text(wxCommandEvent& event) { event.Skip(); }
+
+void InputLine::take_typed_ahead(char32_t ch) {
+    if (deps_.typing) deps_.typing->_process_char_echo(ch);
+    // Queued behind the INPUT's own post, which enables the line.
+    deps_.post_to_gui([this, ch] {
+        wxTextCtrl* field = deps_.input_field;
+        if (!field) return;
+        input_field_sel_from = -1;
+        input_field_sel_to = -1;
+        field->WriteText(wxString(wxUniChar(static_cast<wxUint32>(ch))));
+        if (!field->HasFocus()) focus_keeping_caret(field);
+    });
+}
 
 void InputLine::_announce_word_input_field() {
     _announce_word_in_field(deps_.input_field, [this](const std::string& text) { deps_.speech->speak(text); });

@@ -68,6 +68,11 @@ public:
     // mode, to the command loop as the edited line.
     void _hand_over_input_line();
 
+    // A character typed at the window while an INPUT waits (its prompt is
+    // still spoken, the focus not yet here): echoed at once, then added to
+    // the line, which takes the focus, so that it joins the answer.
+    void take_typed_ahead(char32_t ch);
+
     // Speaks the word at the caret (nothing at the end of the text).
     void _announce_word_input_field();
     // Speaks what changed of the input line's selection since it was last

@@ -9,6 +9,7 @@ KeySink::KeySink(wxWindow* parent, RunKeyboard& keyboard)
     Bind(wxEVT_KEY_DOWN, &RunKeyboard::on_key_down, &keyboard);
     Bind(wxEVT_CHAR, &RunKeyboard::on_char, &keyboard);
     Bind(wxEVT_KEY_UP, &RunKeyboard::on_key_up, &keyboard);
+    Bind(wxEVT_KILL_FOCUS, &RunKeyboard::on_kill_focus, &keyboard);
 }
 
 }  // namespace vontra

@@ -26,7 +26,16 @@ protected:
         WindowTest::SetUp();
         if (IsSkipped()) return;
         lang::set_language("en");
-        write_settings(R"({"language": "en", "check_updates_on_start": false, "collect_analytics": false})");
+        if (ms_per_char != 1) {
+            MyFrame::speech_engine_factory = [recording = recording, ms = ms_per_char](const SpeechEngineOptions& o) {
+                RecordingSpeechEngine::Options options;
+                options.recording = recording;
+                options.default_language = o.default_language;
+                options.ms_per_char = ms;
+                return std::unique_ptr<SpeechEngine>(new RecordingSpeechEngine(std::move(options)));
+            };
+        }
+        write_settings(settings_json);
         make_frame();
         // The greeting first: what the test's keys make is heard after it.
         const std::string greeting = get_app_name() + "\nReady";
@@ -37,6 +46,30 @@ protected:
         settle();
         frame->sound_worker->stop();
         frame->sound_queue->clear();
+    }
+
+    // How long the recording engine speaks a character, and the settings
+    // file; set before SetUp.
+    double ms_per_char = 1;
+    std::string settings_json = R"({"language": "en", "check_updates_on_start": false, "collect_analytics": false})";
+
+    // Puts `program` into the editor and runs it; returns once it runs with
+    // the three controls disabled and the key sink holding the focus.
+    void start_run(const std::string& program) {
+        frame->Raise();
+        frame->editor->SetValue(wxString::FromUTF8(program));
+        frame->run_program();
+        ASSERT_TRUE(
+            pump_until([&] { return frame->interpreter->_is_running && wxWindow::FindFocus() == frame->key_sink; }));
+        // (An INPUT gives the input line back at once.)
+        ASSERT_TRUE(frame->inline_input_active || !frame->input_field->IsEnabled());
+        ASSERT_FALSE(frame->editor->IsEnabled());
+        ASSERT_FALSE(frame->output_text->IsEnabled());
+    }
+    std::string console() const { return frame->output_text->GetValue().utf8_string(); }
+    // Waits until the console holds `line` as a line of its own.
+    bool console_has_line(const std::string& line) {
+        return pump_until([&] { return ("\n" + console()).find("\n" + line + "\n") != std::string::npos; });
     }
 
     // Gives `w` the keyboard focus (the window raised first, so that keys

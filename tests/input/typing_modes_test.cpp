@@ -11,10 +11,9 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
-#include "lang/lang.h"
 #include "queued_messages.h"
-#include "speech/speech_calls.h"
 #include "support/gui_app.h"
+#include "typing_parts.h"
 
 namespace vontra {
 namespace {
@@ -23,25 +22,11 @@ using namespace std::chrono_literals;
 using testing::take_all;
 using Strings = std::vector<std::string>;
 
-class TypingModesTest : public ::testing::Test {
+class TypingModesTest : public ::testing::Test, protected testing::TypingParts {
 protected:
     void SetUp() override {
-        lang::set_language("en");
-        SpeechCalls::Dependencies s;
-        s.tts_queue = tts_queue;
-        s.sound_queue = sound_queue;
-        speech = std::make_unique<SpeechCalls>(std::move(s));
-        TypingModes::Dependencies d;
-        d.state = state;
-        d.interactive = interactive;
-        d.speech = speech.get();
-        d.tts_queue = tts_queue;
-        d.sound_queue = sound_queue;
-        d.pronunciation_map = &pronunciation;
-        d.pitch_period = [this] { return pitch; };
-        d.update_menu_state = [this] { ++menu_refreshes; };
-        d.clock = clock;
-        modes = std::make_unique<TypingModes>(std::move(d));
+        pronunciation = {{"+", "plus"}, {" ", "mezera"}, {"a", "ah"}};
+        pitch = 60;
     }
 
     // Types `text` (UTF-8) through the whole echo, one character at a time.
@@ -50,17 +35,6 @@ protected:
     }
     Strings speech_queued() { return take_all(*tts_queue); }
     Strings sounds_queued() { return take_all(*sound_queue); }
-
-    std::shared_ptr<TypingState> state = std::make_shared<TypingState>();
-    std::shared_ptr<InteractiveState> interactive = std::make_shared<InteractiveState>();
-    std::shared_ptr<TtsQueue> tts_queue = std::make_shared<TtsQueue>();
-    std::shared_ptr<SoundQueue> sound_queue = std::make_shared<SoundQueue>();
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    PronunciationMap pronunciation{{"+", "plus"}, {" ", "mezera"}, {"a", "ah"}};
-    int pitch = 60;
-    int menu_refreshes = 0;
-    std::unique_ptr<SpeechCalls> speech;
-    std::unique_ptr<TypingModes> modes;
 };
 
 TEST_F(TypingModesTest, SettersAreSilentForTheValueInForceAndTellANewOne) {
@@ -88,10 +62,10 @@ TEST_F(TypingModesTest, SettersAreSilentForTheValueInForceAndTellANewOne) {
         menu_refreshes = 0;
         if (c.echo) {
             modes->on_set_echo_mode(c.mode);
-            EXPECT_EQ(state->key_echo_mode.load(), c.mode);
+            EXPECT_EQ(typing_state->key_echo_mode.load(), c.mode);
         } else {
             modes->on_set_keyboard_type(c.mode);
-            EXPECT_EQ(state->keyboard_mode.load(), c.mode);
+            EXPECT_EQ(typing_state->keyboard_mode.load(), c.mode);
         }
         EXPECT_EQ(speech_queued(), c.said);
         EXPECT_EQ(menu_refreshes, c.refreshes);
@@ -129,16 +103,16 @@ TEST_F(TypingModesTest, BothCyclesShareOneSecondOfDebounce) {
         if (s.key == 'B') modes->toggle_braille_keyboard();
         if (s.key == 'E') modes->toggle_key_echo();
         if (s.key == 'm') modes->on_set_echo_mode("sound");
-        EXPECT_EQ(state->keyboard_mode.load(), s.keyboard);
-        EXPECT_EQ(state->key_echo_mode.load(), s.echo);
+        EXPECT_EQ(typing_state->keyboard_mode.load(), s.keyboard);
+        EXPECT_EQ(typing_state->key_echo_mode.load(), s.echo);
         EXPECT_EQ(speech_queued(), s.said);
     }
 }
 
 TEST_F(TypingModesTest, AKeyboardTypeOutsideTheCycleCountsAsStandard) {
-    state->keyboard_mode = std::string("odd");
+    typing_state->keyboard_mode = std::string("odd");
     modes->toggle_braille_keyboard();
-    EXPECT_EQ(state->keyboard_mode.load(), "braille");
+    EXPECT_EQ(typing_state->keyboard_mode.load(), "braille");
 }
 
 TEST_F(TypingModesTest, ClassSoundsFollowTheUnicodeClasses) {
@@ -174,7 +148,7 @@ TEST_F(TypingModesTest, EachEchoModeConfirmsACharacterItsOwnWay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.echo + (c.running ? " running" : ""));
-        state->key_echo_mode = c.echo;
+        typing_state->key_echo_mode = c.echo;
         interactive->interpreter_is_running = c.running;
         modes->_speak_character(c.c);
         EXPECT_EQ(speech_queued(), c.speech);
@@ -215,7 +189,7 @@ TEST_F(TypingModesTest, WordEchoSpeaksTheWordAtASpaceOrEnter) {
          {"blocking:ok@60"},
          {"PLAY_ECHO:eletter", "PLAY_ECHO:eletter", "PLAY_ECHO:esign", "PLAY_ECHO:esign"}},
     };
-    state->key_echo_mode = std::string("slova");
+    typing_state->key_echo_mode = std::string("slova");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         type(c.typed);
@@ -227,7 +201,7 @@ TEST_F(TypingModesTest, WordEchoSpeaksTheWordAtASpaceOrEnter) {
 }
 
 TEST_F(TypingModesTest, LeavingWordEchoMidWordDropsTheWordAtTheNextSpace) {
-    state->key_echo_mode = std::string("slova");
+    typing_state->key_echo_mode = std::string("slova");
     type(U"ab");
     modes->on_set_echo_mode("voice");
     speech_queued();
@@ -246,7 +220,7 @@ TEST_F(TypingModesTest, LeavingWordEchoMidWordDropsTheWordAtTheNextSpace) {
 TEST_F(TypingModesTest, OutsideWordEchoTheWordIsNeitherKeptNorSpoken) {
     for (const char* echo : {"voice", "sound"}) {
         SCOPED_TRACE(echo);
-        state->key_echo_mode = std::string(echo);
+        typing_state->key_echo_mode = std::string(echo);
         type(U"hi");
         EXPECT_EQ(modes->word_buffer, "");
         modes->_trigger_word_speak();
@@ -310,7 +284,7 @@ TEST_F(AutomaticKeyboardTest, TheFocusedControlDecides) {
         SCOPED_TRACE(c.mode + " " + std::to_string(&c - cases.data()));
         if (c.focused == dialog_field) dialog->Show();
         ASSERT_TRUE(focus(c.focused));
-        state->keyboard_mode = c.mode;
+        typing_state->keyboard_mode = c.mode;
         interactive->inline_input_active = c.input_pending;
         EXPECT_EQ(modes->_is_braille_currently_active(), c.braille);
         // The ports' test knows no focus: only the type and the INPUT.
