@@ -11,6 +11,8 @@ void MyFrame::make_editor_components() {
     e.editor = editor;
     e.program_text = program_text;
     e.speech = speech_calls_.get();
+    e.sound_queue = sound_queue;
+    e.pronunciation_map = &pronunciation_map;
     program_editor_ = std::make_unique<ProgramEditor>(std::move(e));
 
     ProgramFiles::Dependencies f;
@@ -34,6 +36,12 @@ void MyFrame::on_editor_key_up(wxKeyEvent& event) { program_editor_->on_editor_k
 void MyFrame::on_editor_text(wxCommandEvent& event) { program_files_->on_editor_text(event); }
 
 void MyFrame::_announce_editor_current_line() { program_editor_->_announce_editor_current_line(); }
+
+void MyFrame::_announce_editor_char_at_cursor() { program_editor_->_announce_editor_char_at_cursor(); }
+
+void MyFrame::_announce_editor_word_at_cursor() { program_editor_->_announce_editor_word_at_cursor(); }
+
+void MyFrame::_handle_editor_selection_change() { program_editor_->_handle_editor_selection_change(); }
 
 void MyFrame::on_cut(wxCommandEvent&) { program_editor_->on_cut(); }
 

@@ -7,6 +7,7 @@
 #include "basic/memory_map.h"
 #include "catalog/usage_events.h"
 #include "editor/program_files.h"
+#include "input/text_clipboard.h"
 #include "lang/lang.h"
 #include "platform/audio_device.h"
 #include "speech/sound_worker.h"
@@ -80,6 +81,8 @@ void MyFrame::_shutdown_workers() {
     if (_update_check_thread.joinable()) _update_check_thread.join();
     // Waiters of the speech calls are let go and drop their follow-ups.
     if (speech_calls_) speech_calls_->close();
+    // What the editor put on the clipboard outlives the program.
+    text_clipboard().flush();
     if (audio_device) audio_device->halt_all();
     // The speech worker first: it lets go of the device's speech stream,
     // and waits for speech that will never come end with its stop event.

@@ -185,7 +185,7 @@ void MyFrame::build_widgets() {
     panel = new wxPanel(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     editor = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                            wxTE_MULTILINE | wxTE_RICH2 | wxWANTS_CHARS);
+                            wxTE_MULTILINE | wxTE_RICH2 | wxWANTS_CHARS | wxTE_DONTWRAP);
     sizer->Add(editor, 1, wxEXPAND | wxALL, 5);
     output_text = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2);

@@ -475,6 +475,9 @@ public:
     void _update_editor_display();
     void _update_editor_on_main_thread(const std::string& program_text);
     void _announce_editor_current_line();
+    void _announce_editor_char_at_cursor();
+    void _announce_editor_word_at_cursor();
+    void _handle_editor_selection_change();
     void load_file(wxCommandEvent& event);
     void on_save_program(wxCommandEvent& event);
     void on_save_program_as(wxCommandEvent& event);

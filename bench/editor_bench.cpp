@@ -8,6 +8,9 @@
 // baseline are compared character by character); BM_KeystrokeControlOnly is
 // the control alone, so that the difference is the flag's cost. Target:
 // under 2 ms a key.
+//
+// The announcers: each reads the editor afresh, with the caret in the
+// middle of the program. Target: under 5 ms each.
 #include <benchmark/benchmark.h>
 
 #include <wx/frame.h>
@@ -16,7 +19,9 @@
 #include <memory>
 #include <string>
 
+#include "editor/program_editor.h"
 #include "editor/program_files.h"
+#include "speech/speech_calls.h"
 #include "tests/support/gui_app.h"
 
 using namespace vontra;
@@ -79,5 +84,54 @@ void BM_KeystrokeControlOnly(benchmark::State& state) { type_keys(state, false, 
 BENCHMARK(BM_KeystrokeWithModifiedFlag)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(BM_KeystrokeTypedAndDeletedWithModifiedFlag)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeystrokeControlOnly)->Unit(benchmark::kMicrosecond);
+
+struct EditorSpeech {
+    EditorSpeech() {
+        SpeechCalls::Dependencies s;
+        s.tts_queue = tts;
+        s.sound_queue = sounds;
+        speech = std::make_unique<SpeechCalls>(std::move(s));
+        ProgramEditor::Dependencies e;
+        e.editor = w.editor;
+        e.program_text = w.text;
+        e.speech = speech.get();
+        e.sound_queue = sounds;
+        editor = std::make_unique<ProgramEditor>(std::move(e));
+    }
+    void drop_messages() {
+        tts->clear();
+        sounds->clear();
+    }
+    EditorWindow w;
+    std::shared_ptr<TtsQueue> tts = std::make_shared<TtsQueue>();
+    std::shared_ptr<SoundQueue> sounds = std::make_shared<SoundQueue>();
+    std::unique_ptr<SpeechCalls> speech;
+    std::unique_ptr<ProgramEditor> editor;
+};
+
+void announce(benchmark::State& state, void (ProgramEditor::*announcer)()) {
+    EditorSpeech s;
+    const long middle = s.w.editor->GetLastPosition() / 2;
+    // A few lines selected: the selection announcer reads them.
+    s.w.editor->SetSelection(middle, middle + 100);
+    for (auto _ : state) {
+        s.w.editor->SetInsertionPoint(middle);
+        if (announcer == &ProgramEditor::_handle_editor_selection_change) {
+            s.w.editor->SetSelection(middle, middle + 100);
+            s.editor->last_selection_from = s.editor->last_selection_to = -1;
+        }
+        (s.editor.get()->*announcer)();
+        s.drop_messages();
+    }
+}
+
+void BM_AnnounceCharacter(benchmark::State& state) { announce(state, &ProgramEditor::_announce_editor_char_at_cursor); }
+void BM_AnnounceWord(benchmark::State& state) { announce(state, &ProgramEditor::_announce_editor_word_at_cursor); }
+void BM_AnnounceLine(benchmark::State& state) { announce(state, &ProgramEditor::_announce_editor_current_line); }
+void BM_AnnounceSelection(benchmark::State& state) { announce(state, &ProgramEditor::_handle_editor_selection_change); }
+BENCHMARK(BM_AnnounceCharacter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnnounceWord)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnnounceLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnnounceSelection)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -3,16 +3,23 @@
 // The window owns one ProgramEditor and forwards the editor's handlers and
 // the Editor menu's commands to it.
 //
-// Not built yet: all of it. Meanwhile every key goes on to the control, the
-// menu commands do nothing, and the caret's line is spoken as displayed.
-// GUI thread.
+// The editor does not wrap, so that its rows are its logical lines: the
+// arrows move by them and the line functions count them alike. Positions
+// are characters of the editor's text, a line break the one character
+// '\n'. The announcers read the editor afresh each time, around the caret
+// only, so that none reads the whole text of a long program.
+//
+// Not built yet: the keyboard (every key goes on to the control) and find
+// and go to line (the menu commands do nothing). GUI thread.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "core/messages.h"
 #include "editor/program_text_state.h"
+#include "lang/language_files.h"
 
 class wxCommandEvent;
 class wxKeyEvent;
@@ -21,6 +28,7 @@ class wxTextCtrl;
 namespace vontra {
 
 class SpeechCalls;
+class TextClipboard;
 
 class ProgramEditor {
 public:
@@ -28,6 +36,11 @@ public:
         wxTextCtrl* editor = nullptr;
         std::shared_ptr<ProgramTextState> program_text;
         SpeechCalls* speech = nullptr;
+        std::shared_ptr<SoundQueue> sound_queue;
+        // A character to the text spoken for it; may be null (none).
+        const PronunciationMap* pronunciation_map = nullptr;
+        // The clipboard; null: text_clipboard().
+        TextClipboard* clipboard = nullptr;
     };
 
     explicit ProgramEditor(Dependencies deps);
@@ -39,13 +52,27 @@ public:
     void on_editor_char(wxKeyEvent& event);
     void on_editor_key_up(wxKeyEvent& event);
 
-    // Speaks the line that holds the caret (after the title "Editor mode").
+    // ---- The spoken caret and selection ----
+    // Each says nothing when the editor cannot be read.
+    //
+    // The character at the caret: the edge click at the end of the text,
+    // the line-break chord on a line break, else its spoken form; the last
+    // character of a line is followed by the click once it has been
+    // spoken, unless the caret moved or something else was said.
+    void _announce_editor_char_at_cursor();
+    // The word at the caret, read forward: a run of letters and digits
+    // whole, a sign alone (its spoken form), "space" on a blank, tab or
+    // CR; the edge click and the line-break chord as for a character.
+    void _announce_editor_word_at_cursor();
+    // The caret's line; "Blank" when it holds nothing but white space.
     void _announce_editor_current_line();
-    // The caret that the speech calls check before an editor character's
-    // click; none until the editor's speech is built (no click then).
+    // What the last change of the selection added or removed, against the
+    // one spoken last (last_selection_from, last_selection_to).
+    void _handle_editor_selection_change();
+    // The caret, for the click after a line's last character.
     std::optional<long> _editor_insertion_point() const;
 
-    // The Editor menu's commands (and the editor's keys for them).
+    // ---- The Editor menu's commands (and the editor's keys for them) ----
     void on_cut();
     void on_copy();
     void on_paste();
@@ -69,6 +96,13 @@ public:
     std::string _search_text;
 
 private:
+    void speak(const std::string& text) const;
+    std::string spoken_character(char32_t c) const;
+    TextClipboard& clipboard() const;
+    // The selection (from, to), put on the clipboard; none when nothing is
+    // selected, or when the clipboard failed (which is said).
+    std::optional<std::u32string> selection_to_clipboard(long& from, long& to);
+
     Dependencies deps_;
 };
 
