@@ -1,8 +1,13 @@
-// How long the text viewer keeps its user waiting on a long text (20,000
-// lines): from the arrival of a fetched body to its first line queued for
-// speech (decoding, showing, the first line). Target: under 200 ms.
+// How long the text viewer keeps its user waiting:
+// - on a long text (20,000 lines), from the arrival of a fetched body to its
+//   first line queued for speech (decoding, showing, the first line);
+//   target: under 200 ms;
+// - while it reads 1,000 lines aloud through the speech worker (with the
+//   recording engine), the silence between the end of one line and the
+//   start of the next, from the engine's log; target: under 30 ms.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -10,6 +15,8 @@
 
 #include "dialogs/text_decoding.h"
 #include "dialogs/text_viewer_dialog.h"
+#include "platform/recording_speech_engine.h"
+#include "speech/speech_worker.h"
 #include "tests/support/gui_app.h"
 
 using namespace vontra;
@@ -67,6 +74,55 @@ void BM_FetchedTextToFirstLineQueued(benchmark::State& state) {
     state.counters["lines"] = LINES;
 }
 
+void BM_ReadingGapsBetweenLines(benchmark::State& state) {
+    if (!gui_ready(state)) return;
+    constexpr int READ_LINES = 1000;
+    constexpr double MS_PER_CHAR = 1;
+    std::string text;
+    for (int i = 0; i < READ_LINES; ++i) text += "Line " + std::to_string(i) + " of it\n";
+    double worst = 0, total = 0;
+    int gaps = 0;
+    for (auto _ : state) {
+        auto recording = std::make_shared<SpeechRecording>();
+        auto tts_queue = std::make_shared<TtsQueue>();
+        auto interrupt = make_event();
+        SpeechWorker::Dependencies d;
+        d.tts_queue = tts_queue;
+        d.tts_interrupt_event = interrupt;
+        d.tts_thread_stop_event = make_event();
+        d.make_speaker = [recording] {
+            RecordingSpeechEngine::Options o;
+            o.recording = recording;
+            o.ms_per_char = MS_PER_CHAR;
+            return std::unique_ptr<SpeechEngine>(std::make_unique<RecordingSpeechEngine>(std::move(o)));
+        };
+        d.call_after = [](std::function<void()> f) { wxTheApp->CallAfter(std::move(f)); };
+        SpeechWorker worker(std::move(d));
+        worker.start();
+        auto* viewer = new TextViewerDialog(nullptr, "Instructions", std::nullopt, tts_queue, interrupt,
+                                            std::make_shared<SoundQueue>(), nullptr, true, text);
+        viewer->Show();
+        testing::pump_until([&] { return !viewer->_reading; }, std::chrono::minutes(2));
+        viewer->Destroy();
+        testing::pump_for(std::chrono::milliseconds(5));
+        worker.stop();
+        std::vector<SpeechRecording::Call> speaks;
+        for (auto& call : recording->speaks())
+            if (!call.text.empty()) speaks.push_back(std::move(call));
+        if (speaks.size() != READ_LINES) state.SkipWithError(("lines lost: " + std::to_string(speaks.size())).c_str());
+        for (size_t i = 1; i < speaks.size(); ++i) {
+            const double end = speaks[i - 1].t * 1000 + speaks[i - 1].spoken.size() * MS_PER_CHAR;
+            const double gap = speaks[i].t * 1000 - end;
+            worst = std::max(worst, gap);
+            total += gap;
+            ++gaps;
+        }
+    }
+    state.counters["worst_gap_ms"] = worst;
+    state.counters["mean_gap_ms"] = gaps ? total / gaps : 0;
+}
+
 }  // namespace
 
 BENCHMARK(BM_FetchedTextToFirstLineQueued)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadingGapsBetweenLines)->Unit(benchmark::kMillisecond)->Iterations(1);

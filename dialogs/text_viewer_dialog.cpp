@@ -1,5 +1,6 @@
 #include "dialogs/text_viewer_dialog.h"
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -11,9 +12,11 @@
 
 #include "core/codepoints.h"
 #include "dialogs/text_decoding.h"
+#include "input/field_speech.h"
 #include "lang/lang.h"
 #include "platform/https.h"
 #include "platform/server_address.h"
+#include "speech/cue_sounds.h"
 
 namespace vontra {
 
@@ -41,6 +44,15 @@ std::string_view without_line_ends(std::string_view text) {
 }
 
 bool is_blank(std::string_view text) { return strip_space(text).empty(); }
+
+bool is_line_end(char32_t c) { return c == U'\r' || c == U'\n'; }
+
+std::string utf8_of_characters(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char32_t c : text) append_utf8(out, c);
+    return out;
+}
 
 }  // namespace
 
@@ -144,15 +156,198 @@ void TextViewerDialog::_set_text(const std::string& text) {
             break;
         }
     }
-    (void)start_line;  // continuous reading starts here once it exists
+    if (_auto_read) {
+        _start_reading(static_cast<int>(start_line));
+        return;
+    }
     const std::string first = line_text(0);
     speak(is_blank(first) ? _("Blank") : first);
 }
 
 std::string TextViewerDialog::line_text(long line) const { return without_line_end(text_ctrl->GetLineText(line)); }
 
+std::u32string_view TextViewerDialog::range(long from, long to) const {
+    if (from < 0 || from >= to || to > static_cast<long>(text_.size())) return {};
+    return std::u32string_view(text_).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+}
+
+std::string TextViewerDialog::spoken(std::u32string_view character) const {
+    return spoken_character(character, pronunciation_map);
+}
+
+void TextViewerDialog::post_while_open(std::function<void()> work) {
+    CallAfter([this, alive = std::weak_ptr<int>(liveness_), work = std::move(work)] {
+        if (!alive.expired() && !gone()) work();
+    });
+}
+
+// ---- Spoken feedback ----
+
 void TextViewerDialog::speak(const std::string& text) const {
     if (tts_queue) tts_queue->put(msg::SPEAK_PURGE{text, {}});
+}
+
+void TextViewerDialog::_edge_lr() const {
+    if (sound_queue) textLeftRightEdgeSound(*sound_queue);
+}
+
+void TextViewerDialog::_edge_ud() const {
+    if (sound_queue) textUpDownEdgeSound(*sound_queue);
+}
+
+void TextViewerDialog::_newline_sound() const {
+    if (sound_queue) newLineSound(*sound_queue);
+}
+
+void TextViewerDialog::_announce_char() {
+    try {
+        const long pos = text_ctrl->GetInsertionPoint();
+        if (pos >= text_ctrl->GetLastPosition()) {
+            _edge_lr();
+            return;
+        }
+        const std::u32string_view character = range(pos, pos + 1);
+        if (character.empty()) return;
+        if (is_line_end(character[0])) {
+            _newline_sound();
+        } else {
+            speak(spoken(character));
+        }
+    } catch (...) {
+        // Nothing is said.
+    }
+}
+
+void TextViewerDialog::_announce_word() {
+    try {
+        const long pos = text_ctrl->GetInsertionPoint();
+        const long last = text_ctrl->GetLastPosition();
+        if (pos >= last) {
+            _edge_lr();
+            return;
+        }
+        const std::u32string_view character = range(pos, pos + 1);
+        if (character.empty()) return;
+        const char32_t c = character[0];
+        if (is_line_end(c)) {
+            _newline_sound();
+        } else if (c == U' ' || c == U'\t') {
+            speak(_("space"));
+        } else if (is_alphanumeric(c)) {
+            long end = pos + 1;
+            while (end < last) {
+                const std::u32string_view next = range(end, end + 1);
+                if (next.empty() || !is_alphanumeric(next[0])) break;
+                ++end;
+            }
+            speak(utf8_of_characters(range(pos, end)));
+        } else {
+            speak(spoken(character));
+        }
+    } catch (...) {
+        // Nothing is said.
+    }
+}
+
+void TextViewerDialog::_announce_line() {
+    try {
+        const long pos = text_ctrl->GetInsertionPoint();
+        long column = 0;
+        long line = 0;
+        std::string text;
+        if (text_ctrl->PositionToXY(pos, &column, &line)) {
+            text = line_text(line);
+        } else {
+            // The logical line around the caret.
+            const std::u32string_view all(text_);
+            const auto caret = static_cast<std::size_t>(std::clamp(pos, 0L, static_cast<long>(all.size())));
+            const std::size_t before = caret == 0 ? std::u32string_view::npos : all.rfind(U'\n', caret - 1);
+            const std::size_t start = before == std::u32string_view::npos ? 0 : before + 1;
+            const std::size_t end = std::min(all.find(U'\n', caret), all.size());
+            text = utf8_of_characters(all.substr(start, end - start));
+        }
+        speak(is_blank(text) ? _("Blank") : text);
+    } catch (...) {
+        // Nothing is said.
+    }
+}
+
+void TextViewerDialog::_handle_selection_change() {
+    try {
+        long from = 0;
+        long to = 0;
+        text_ctrl->GetSelection(&from, &to);
+        long stored_from = last_selection_from;
+        long stored_to = last_selection_to;
+        const auto said = selection_change_speech(text_, from, to, stored_from, stored_to, pronunciation_map);
+        if (said) speak(*said);
+        last_selection_from = stored_from;
+        last_selection_to = stored_to;
+    } catch (...) {
+        // Nothing is said; the announced bounds stay as they were.
+    }
+}
+
+void TextViewerDialog::_speak_nonblocking_with_done(const std::string& text, std::function<void()> on_done) {
+    if (!tts_queue) return;
+    auto done = [this, alive = std::weak_ptr<int>(liveness_), on_done = std::move(on_done)] {
+        if (alive.expired() || gone() || !on_done) return;
+        try {
+            on_done();
+        } catch (...) {
+            // The caller's follow-up failed; nothing is reported.
+        }
+    };
+    tts_queue->put(msg::SPEAK_PURGE_WITH_HANDLE{text, [](long) {}, std::move(done)});
+}
+
+// ---- Continuous reading ----
+
+void TextViewerDialog::_start_reading(std::optional<int> start_line) {
+    _reading = true;
+    if (tts_interrupt_event) tts_interrupt_event->clear();
+    if (start_line) {
+        _reading_line = *start_line;
+    } else {
+        long column = 0;
+        long line = 0;
+        _reading_line =
+            text_ctrl->PositionToXY(text_ctrl->GetInsertionPoint(), &column, &line) ? static_cast<int>(line) : 0;
+    }
+    _read_next_line();
+}
+
+void TextViewerDialog::_stop_reading() {
+    _reading = false;
+    if (tts_queue) tts_queue->put(msg::INTERRUPT{});
+}
+
+void TextViewerDialog::_read_next_line() {
+    if (!_reading) return;
+    if (gone()) {
+        _reading = false;
+        return;
+    }
+    const int i = _reading_line;
+    if (i >= text_ctrl->GetNumberOfLines()) {
+        _reading = false;
+        return;
+    }
+    const std::string text = line_text(i);
+    const long start = text_ctrl->XYToPosition(0, i);
+    if (start >= 0) text_ctrl->SetInsertionPoint(count_code_points(text) > 1 ? start + 1 : start);
+    ++_reading_line;
+    // The next line follows from this one's end, always as a fresh event, so
+    // that a run of blank lines nests no calls.
+    auto done = [this, alive = std::weak_ptr<int>(liveness_)] {
+        if (alive.expired() || !_reading) return;
+        post_while_open([this] { _read_next_line(); });
+    };
+    if (is_blank(text) || !tts_queue) {
+        done();
+    } else {
+        tts_queue->put(msg::SPEAK_PURGE_WITH_HANDLE{text, [](long) {}, std::move(done)});
+    }
 }
 
 void TextViewerDialog::_on_key_down(wxKeyEvent& event) {
@@ -170,6 +365,7 @@ void TextViewerDialog::_on_key_down(wxKeyEvent& event) {
 
 void TextViewerDialog::_close() {
     if (closed_) return;
+    if (_reading) _stop_reading();
     closed_ = true;
     fetch_cancel_->store(true);
     gui_post_->detach();

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,8 +76,43 @@ public:
     // The text control's key handler.
     void _on_key_down(wxKeyEvent& event);
 
+    // ---- Spoken feedback ----
     // Cuts what is said and speaks `text` (SPEAK_PURGE), also an empty text.
     void speak(const std::string& text) const;
+    // The cues: the start or end of the text (two clicks), the first or last
+    // line (one click), a line end (the newline chord).
+    void _edge_lr() const;
+    void _edge_ud() const;
+    void _newline_sound() const;
+    // What is at the caret: its character (through the pronunciation map), a
+    // line end (the newline chord) or the end of the text (the edge clicks).
+    void _announce_char();
+    // The word read forward from the caret (letters and digits of any
+    // script, spoken as they are), "space" for a blank or a tab, or any
+    // other character as _announce_char says it.
+    void _announce_word();
+    // The caret's line, or "Blank" for one of white space only.
+    void _announce_line();
+    // Speaks how the selection changed since the last announcement and
+    // keeps the new one: a new selection is said whole (by its length above
+    // 100 characters), later growth or shrinking by the piece that changed.
+    void _handle_selection_change();
+    // Speaks `text` (cutting what sounds) and runs `on_done` on the GUI
+    // thread once it has been spoken or cut, unless the viewer has closed by
+    // then. Errors of `on_done` are ignored.
+    void _speak_nonblocking_with_done(const std::string& text, std::function<void()> on_done);
+
+    // ---- Continuous reading ----
+    // Reads line after line from `start_line` (none: the caret's line) to the
+    // end of the text, the caret moving into each line; each line is queued
+    // only once the previous one has been spoken or cut.
+    void _start_reading(std::optional<int> start_line = std::nullopt);
+    // Ends the reading; the line being spoken is cut only where the caller
+    // has set tts_interrupt_event.
+    void _stop_reading();
+    // Reads line _reading_line and moves on. GUI thread, posted by each
+    // line's completion.
+    void _read_next_line();
 
     SpeechChannels speech_channels() const override;
 
@@ -105,11 +141,21 @@ private:
     bool gone() const;
     // Line `line` of the control without the CR and LF at its end.
     std::string line_text(long line) const;
+    // The characters of the control from `from` to `to`, as its GetRange
+    // gives them (empty unless from < to <= the text's length).
+    std::u32string_view range(long from, long to) const;
+    // The spoken form of one character: its pronunciation entry, or itself.
+    std::string spoken(std::u32string_view character) const;
+    // Runs `work` on the GUI thread later, unless the viewer is gone by then.
+    void post_while_open(std::function<void()> work);
 
     PronunciationMap own_pronunciation_map_;
     // Posts to this viewer; detached when it closes or is destroyed.
     std::shared_ptr<GuiPost> gui_post_;
     std::shared_ptr<std::atomic<bool>> fetch_cancel_ = std::make_shared<std::atomic<bool>>(false);
+    // Expires with the viewer: what the speech worker calls back holds this,
+    // not the viewer.
+    std::shared_ptr<int> liveness_ = std::make_shared<int>(0);
     bool closed_ = false;
     bool text_set_ = false;
     // The control's text since _set_text, in its own positions.

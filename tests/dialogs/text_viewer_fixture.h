@@ -76,6 +76,13 @@ protected:
         });
         return viewer->ShowModal();
     }
+    // Waits until the viewer made last has been deleted (after its Destroy).
+    bool last_viewer_deleted() {
+        return pump_until([&] {
+            wxTheApp->ProcessIdle();
+            return !viewers_.back();
+        });
+    }
     // The control's text.
     static std::string shown(const TextViewerDialog* viewer) { return viewer->text_ctrl->GetValue().utf8_string(); }
     // The paths the server was asked for.

@@ -154,8 +154,7 @@ TEST_F(TextViewerTest, AViewerClosedDuringASlowFetchShowsAndSaysNothingAfterward
         TextViewerDialog* viewer = open({.url = "slow.txt"});
         ASSERT_TRUE(pump_until([&] { return !server_.requests().empty(); }));
         viewer->_close();
-        pump_for(20ms);
-        EXPECT_FALSE(viewers_.back()) << "destroyed";
+        EXPECT_TRUE(last_viewer_deleted());
     }
     // Destroyed before its loading ran: nothing is fetched at all.
     server_.clear_requests();
