@@ -18,7 +18,7 @@
 
 #include <wx/dialog.h>
 
-#include "dialogs/delayed_calls.h"
+#include "console/delayed_calls.h"
 #include "dialogs/field_dialog_parent.h"
 #include "speech/speech_calls.h"
 

@@ -43,7 +43,7 @@
 
 #include "core/messages.h"
 #include "core/sync.h"
-#include "dialogs/delayed_calls.h"
+#include "console/delayed_calls.h"
 
 class wxDialog;
 class wxKeyEvent;

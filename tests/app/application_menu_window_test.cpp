@@ -9,7 +9,7 @@
 
 #include "dialogs/accessible_message_dialog.h"
 #include "dialogs/application_menu_dialog.h"
-#include "dialogs/delayed_calls.h"
+#include "console/delayed_calls.h"
 #include "dialogs/program_open_dialog.h"
 #include "dialogs/report_list.h"
 #include "dialogs/spoken_list.h"

@@ -18,7 +18,7 @@
 #include <wx/listctrl.h>
 #include <wx/uiaction.h>
 
-#include "dialogs/delayed_calls.h"
+#include "console/delayed_calls.h"
 #include "platform/clock.h"
 #include "platform/recording_speech_engine.h"
 #include "speaking_frame.h"

@@ -1,4 +1,4 @@
-#include "dialogs/delayed_calls.h"
+#include "console/delayed_calls.h"
 
 #include <algorithm>
 #include <mutex>
@@ -87,6 +87,8 @@ std::size_t DelayedCalls::pending() const {
         if (!call->done) ++n;
     return n;
 }
+
+Clock::time_point DelayedCalls::now() const { return clock_ ? clock_->now() : std::chrono::steady_clock::now(); }
 
 void DelayedCalls::forget_finished() {
     // A call that is running now was marked done before its work began; its

@@ -1,7 +1,10 @@
 // The one-shot delayed calls of a window: each runs once on the GUI thread
 // after its delay, unless the object that armed it is gone by then. A
-// dialog owns one DelayedCalls as a member, so that nothing it arms can run
-// after the dialog has been destroyed.
+// window's component or a dialog owns one DelayedCalls as a member, so that
+// nothing it arms can run after it has been destroyed. Every call is a
+// timer of its own: a later call never cancels or moves an earlier one.
+// It lives here, in the lowest folder that knows the toolkit, so that every
+// window subsystem above can use it.
 //
 //     DelayedCalls later_;  // a member of the dialog
 //     later_.call_later(150ms, [queue, text] { queue->put(msg::SPEAK_PURGE{text}); });
@@ -35,6 +38,9 @@ public:
     void cancel_all();
     // The calls armed and not yet run or cancelled.
     std::size_t pending() const;
+    // The time the delays count in: the steady clock, or the test's virtual
+    // time. A call armed `d` from now runs no earlier than now() + d.
+    Clock::time_point now() const;
 
     // Tests: DelayedCalls made while one of these lives run in the virtual
     // time of `clock`.

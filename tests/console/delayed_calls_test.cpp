@@ -1,10 +1,10 @@
-// The dialogs' one-shot delayed calls: on the toolkit's timers and in a
+// The windows' one-shot delayed calls: on the toolkit's timers and in a
 // test's virtual time, each runs once and none outlives its owner.
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "dialogs/delayed_calls.h"
+#include "console/delayed_calls.h"
 #include "support/gui_app.h"
 
 using namespace vontra;
@@ -36,6 +36,8 @@ TEST(DelayedCalls, VirtualTimeRunsDueCallsInOrderAndSkipsCancelledOnes) {
     DelayedCalls::ScopedVirtualTime virtual_time(clock);
     std::vector<std::string> order;
     auto later = std::make_unique<DelayedCalls>();
+    const auto start = later->now();
+    EXPECT_EQ(start, clock->now());
     later->call_later(150ms, [&] { order.push_back("150"); });
     later->call_later(10ms, [&] {
         order.push_back("10");
@@ -46,6 +48,7 @@ TEST(DelayedCalls, VirtualTimeRunsDueCallsInOrderAndSkipsCancelledOnes) {
     EXPECT_TRUE(order.empty());
     clock->advance(11ms);
     EXPECT_EQ(order, (std::vector<std::string>{"10", "10+10"}));
+    EXPECT_EQ(later->now() - start, 20ms);
     later->call_later(5ms, [&] { order.push_back("cancelled"); });
     later->cancel_all();
     clock->advance(5ms);
