@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 
 #include "dialogs/accessible_message_dialog.h"
 #include "dialogs/program_open_dialog.h"
@@ -13,6 +12,7 @@
 #include "dialogs/spoken_list.h"
 #include "spoken_dialog_fixture.h"
 #include "support/temp_dir.h"
+#include "unprivileged.h"
 
 using namespace vontra;
 using namespace vontra::testing;
@@ -329,16 +329,14 @@ TEST_F(ProgramOpenConductTest, AFolderThatCannotBeReadIsReportedBeforeTheDialogS
         {dir.path(), std::errc::permission_denied, true},
     };
     for (const auto& c : cases) {
-        if (c.needs_permissions && geteuid() == 0) {
-            std::cout << "(a folder without read permission is left out: root reads every folder)\n";
-            continue;
-        }
         std::string message;
         bool dialog_shown_then = true;
         ProgramOpenDialog* made = nullptr;
         const size_t said_before = said_when_quiet().size();
         if (c.needs_permissions) std::filesystem::permissions(dir.path(), std::filesystem::perms::none);
         {
+            std::optional<AsUnprivileged> nobody;
+            if (c.needs_permissions) nobody.emplace();
             AccessibleMessageDialog::ScopedTestHook hook([&](AccessibleMessageDialog& box) {
                 message = box.message();
                 dialog_shown_then = made && made->IsShown();
@@ -347,6 +345,7 @@ TEST_F(ProgramOpenConductTest, AFolderThatCannotBeReadIsReportedBeforeTheDialogS
             auto d = std::make_unique<Dialog>(parent, "List of saved programs", c.folder, tts_queue,
                                               tts_interrupt_event, sound_queue, ProgramOpenDialog::Options{kFolded});
             made = d->window;
+            nobody.reset();
             std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
             EXPECT_EQ(list(*d)->GetItemCount(), 0);
         }
