@@ -1,8 +1,9 @@
 // How long the spoken list dialogs keep the user waiting before their first
 // row can be selected and spoken: the program-open list built on a folder
 // of 10,000 .bas files (listing, filtering, sorting and filling the list),
-// with each sort key, and the reading and sorting alone. Target: under
-// 200 ms each.
+// with each sort key, and the reading and sorting alone; the folder picker
+// on a folder of 10,000 subfolders, and its listing and sorting alone.
+// Target: under 200 ms each.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "dialogs/accessible_dir_dialog.h"
 #include "dialogs/program_open_dialog.h"
 #include "tests/support/gui_app.h"
 #include "tests/support/temp_dir.h"
@@ -69,6 +71,43 @@ void listing(benchmark::State& state, const NameCollation& order) {
 void BM_ProgramListingFoldedKey(benchmark::State& state) { listing(state, {false, "C"}); }
 void BM_ProgramListingCzechCollation(benchmark::State& state) { listing(state, {true, "cs_CZ.UTF-8"}); }
 
+const std::filesystem::path& folder_of_folders() {
+    static testing::TempDir dir;
+    static const bool filled = [] {
+        for (int i = 0; i < FILES; ++i) {
+            std::string name = name_of(i);
+            std::filesystem::create_directory(dir.path() / name.substr(0, name.size() - 4));
+        }
+        return true;
+    }();
+    (void)filled;
+    return dir.path();
+}
+
+void BM_FolderPickerOpens(benchmark::State& state) {
+    if (!testing::use_private_display()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    testing::ensure_gui_app();
+    const std::string folder = folder_of_folders().string();
+    for (auto _ : state) {
+        auto* dialog = new AccessibleDirDialog(nullptr, "Select programs folder", folder, nullptr, nullptr, nullptr);
+        dialog->announce_and_select_first_item();
+        state.PauseTiming();
+        if (dialog->rows().size() != FILES) state.SkipWithError("folders lost");
+        dialog->Destroy();
+        testing::pump_for(std::chrono::milliseconds(1));
+        state.ResumeTiming();
+    }
+    state.counters["folders"] = FILES;
+}
+
+void BM_SubfolderListing(benchmark::State& state) {
+    const std::filesystem::path& folder = folder_of_folders();
+    for (auto _ : state) benchmark::DoNotOptimize(list_subfolders(folder).names.data());
+}
+
 }  // namespace
 
 BENCHMARK(BM_ProgramListFoldedKey)->Unit(benchmark::kMillisecond);
@@ -76,3 +115,5 @@ BENCHMARK(BM_ProgramListCCollation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramListCzechCollation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramListingFoldedKey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramListingCzechCollation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FolderPickerOpens)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubfolderListing)->Unit(benchmark::kMillisecond);
