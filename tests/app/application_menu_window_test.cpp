@@ -171,7 +171,10 @@ TEST_F(MenuWindowTest, CtrlMOpensTheMenuAndARunProgramChosenThereRunsTheTypedPro
                            EXPECT_GT(menu.opening_delay_ms(), 100);
                            testing::pump_for(30ms);
                            EXPECT_EQ(menu.item_list->GetItemCount(), 0);
-                           EXPECT_EQ(spoken().size(), before) << "nothing before the sound has played";
+                           // (The window's own greeting may come at any time.)
+                           for (const auto& words : spoken())
+                               EXPECT_EQ(words.find("Main menu"), std::string::npos)
+                                   << "nothing before the sound has played";
                            after_the_sound(menu);
                            EXPECT_TRUE(heard_since(before, "Main menu. File, Submenu"));
                            // Down twice to Program, Enter, then Enter on Run program.
@@ -336,16 +339,62 @@ TEST_F(OpenListMenuTest, EscapeInTheMenuBringsTheListBackWithItsTitleAndRow) {
         EXPECT_TRUE(list_->IsShown());
         const std::string expected = with_row ? "List of saved programs. a.bas" : "List of saved programs";
         EXPECT_TRUE(heard_since(before, expected));
-        EXPECT_TRUE(pump_until([&] {
-            wxWindow* focus = wxWindow::FindFocus();
-            return focus && (focus == list_->file_list || focus->GetParent() == list_->file_list);
-        }));
         list_->Destroy();
         list_ = nullptr;
         frame->Destroy();
         frame = nullptr;
         testing::pump_for(20ms);
     }
+}
+
+// As the user meets it, with real keys in the modal list: the keys reach
+// the list again once the menu has closed.
+TEST_F(OpenListMenuTest, AfterTheMenuTheKeysReachTheListAgain) {
+    make_frame();
+    settle();
+    for (const char* name : {"a.bas", "b.bas"}) std::ofstream(home.path() / name) << "10 PRINT 1\n";
+    ProgramOpenDialog list(frame, "List of saved programs", home.path(), frame->tts_queue, frame->tts_interrupt_event,
+                           frame->sound_queue, ProgramOpenDialog::Options{NameCollation{false, "C"}});
+    const size_t before = spoken().size();
+    bool menu_closed = false;
+    RunWhenReady in_menu(
+        [&] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* m = dynamic_cast<ApplicationMenuDialog*>(w); m && m->IsModal()) return true;
+            return false;
+        },
+        [&] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* m = dynamic_cast<ApplicationMenuDialog*>(w); m && m->IsModal()) {
+                    after_the_sound(*m);
+                    heard_since(before, "Main menu. File, Submenu");
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                    pump_until([&] { return !m->IsModal(); }, 5s);
+                    if (m->IsModal()) m->EndModal(wxID_ABORT);
+                    menu_closed = true;
+                    return;
+                }
+        });
+    RunWhenReady in_list([&] { return list.IsModal(); },
+                         [&] {
+                             list.announce_and_select_first_item();
+                             heard_since(before, "a.bas");
+                             list.Raise();
+                             list.file_list->SetFocus();
+                             testing::pump_for(50ms);
+                             wxUIActionSimulator().Char('m', wxMOD_CONTROL);
+                             pump_until([&] { return menu_closed; });
+                             heard_since(before, "List of saved programs. a.bas");
+                             wxUIActionSimulator().Char(WXK_DOWN);
+                             heard_since(before, "b.bas");
+                             wxUIActionSimulator().Char(WXK_RETURN);
+                             pump_until([&] { return !list.IsModal(); }, 5s);
+                             if (list.IsModal()) list.EndModal(wxID_ABORT);
+                         });
+    EXPECT_EQ(list.ShowModal(), wxID_OK);
+    EXPECT_TRUE(menu_closed);
+    ASSERT_TRUE(list.selected_path);
+    EXPECT_EQ(*list.selected_path, home.path() / "b.bas");
 }
 
 TEST_F(OpenListMenuTest, ACommandChosenInTheMenuClosesTheListAndRunsOnTheWindow) {
