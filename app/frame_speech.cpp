@@ -54,12 +54,22 @@ std::shared_ptr<std::atomic<bool>> MyFrame::_last_char_interrupted() const {
     return speech_calls_->_last_char_interrupted();
 }
 
-void MyFrame::show_error_dialog(const std::string& message, std::optional<std::string> title) {
+void MyFrame::show_error_dialog(const std::string& message, std::optional<std::string> title,
+                                std::optional<std::string> spoken_message) {
     if (!wxIsMainThread()) {
-        post_to_gui([this, message, title] { show_error_dialog(message, title); });
+        post_to_gui([this, message, title, spoken_message] { show_error_dialog(message, title, spoken_message); });
         return;
     }
-    show_accessible_error(this, message, std::move(title));
+    if (!tts_worker) {
+        held_error_boxes_.push_back({message, std::move(title), std::move(spoken_message)});
+        return;
+    }
+    show_accessible_error(this, message, std::move(title), std::move(spoken_message));
+}
+
+void MyFrame::show_held_error_boxes() {
+    for (HeldErrorBox& box : std::exchange(held_error_boxes_, {}))
+        show_accessible_error(this, box.message, std::move(box.title), std::move(box.spoken_message));
 }
 
 SpeechChannels MyFrame::speech_channels() const { return {tts_queue, tts_interrupt_event}; }

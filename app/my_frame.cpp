@@ -49,7 +49,9 @@ SettingsStore::Options settings_options(MyFrame* frame) {
     };
     o.app_version = APP_VERSION;
     o.pick_matching_voice_name = [frame](const std::string& code) { return frame->_pick_matching_voice_name(code); };
-    o.show_error_dialog = [frame](const std::string& message) { frame->show_error_dialog(message); };
+    o.show_error_dialog = [frame](const std::string& message, const std::optional<std::string>& spoken) {
+        frame->show_error_dialog(message, std::nullopt, spoken);
+    };
     return o;
 }
 
@@ -137,8 +139,9 @@ MyFrame::MyFrame(wxWindow* parent, const wxString& title, bool is_post_update_re
     *first_key_after_mode_change = false;
 
     // It finds the voice settings of the settings load waiting and handles
-    // them first.
+    // them first; then the error boxes of the loads can be heard.
     start_speech_worker();
+    show_held_error_boxes();
 
     ProgramOutput::Dependencies out;
     out.tts_queue = tts_queue;

@@ -341,7 +341,12 @@ public:
     std::shared_ptr<std::atomic<bool>> _last_char_interrupted() const;
     // The spoken modal error box (show_accessible_error with this window as
     // its owner); the title defaults to the translation of "Error".
-    void show_error_dialog(const std::string& message, std::optional<std::string> title = std::nullopt);
+    // `spoken_message`, when given, is read out in the message's place. A box
+    // asked for while the speech worker does not run yet (the settings and
+    // the memory file are read before it starts) is held and shown once it
+    // runs, so that it is heard.
+    void show_error_dialog(const std::string& message, std::optional<std::string> title = std::nullopt,
+                           std::optional<std::string> spoken_message = std::nullopt);
     // The window's speech channels: tts_queue and tts_interrupt_event.
     SpeechChannels speech_channels() const override;
     // What the speech calls read of the program and the editor: the
@@ -527,6 +532,13 @@ private:
     wxMenu* append_menu_items(const std::vector<MenuItemSpec>& items);
     // The window's accelerator table: F6 and every shortcut of the bar.
     void install_window_accelerators();
+    // The error boxes held until the speech worker runs, shown in order.
+    struct HeldErrorBox {
+        std::string message;
+        std::optional<std::string> title, spoken_message;
+    };
+    std::vector<HeldErrorBox> held_error_boxes_;
+    void show_held_error_boxes();
 
     std::shared_ptr<GuiPost> gui_post_;
     std::unique_ptr<SpeechCalls> speech_calls_;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <random>
 
+#include "app/startup.h"
 #include "core/atomic_file.h"
 #include "lang/file_error.h"
 #include "lang/json_error.h"
@@ -100,10 +101,13 @@ void SettingsStore::_init_settings() {
                                       ? default_folder
                                       : programs_folder;
         if (options_.show_error_dialog) {
-            options_.show_error_dialog(lang::format_message(
-                _("Cannot create the programs folder %(path)s: %(error)s. Programs are kept in %(fallback)s "
-                  "until the next start."),
-                lang::NamedArgs{{"path", programs_folder.string()}, {"error", error}, {"fallback", fallback.string()}}));
+            options_.show_error_dialog(
+                lang::format_message(
+                    _("Cannot create the programs folder %(path)s: %(error)s. Programs are kept in %(fallback)s "
+                      "until the next start."),
+                    lang::NamedArgs{
+                        {"path", programs_folder.string()}, {"error", error}, {"fallback", fallback.string()}}),
+                std::nullopt);
         }
         programs_folder = fallback;
     }
@@ -136,11 +140,22 @@ void SettingsStore::load_file(const Json& defaults) {
         }
     }
     // Unusable: keep it aside, so that the defaults written next lose nothing.
-    const std::string note = kept_aside_note(keep_file_aside(settings_file.string()));
+    const std::optional<std::string> kept = keep_file_aside(settings_file.string());
+    // The language the start took from the broken file stays.
+    Json fresh = defaults;
+    if (file.status == OwnedFileContent::Status::READ)
+        if (auto code = language_member_of_broken_settings(file.content)) fresh["language"] = *code;
     if (options_.show_error_dialog) {
-        options_.show_error_dialog(_f("Error reading settings, using default values: %s", reason) + note);
+        // The screen shows the reader's reason; the user hears what happened
+        // and what became of the file, in a few words of the own language.
+        const std::string spoken =
+            kept ? _f("The settings could not be read; the default settings are used and the old file is kept as %s",
+                      fs::path(*kept).filename().string())
+                 : _("The settings could not be read; the default settings are used");
+        options_.show_error_dialog(
+            _f("Error reading settings, using default values: %s", reason) + kept_aside_note(kept), spoken);
     }
-    replace(defaults);
+    replace(std::move(fresh));
 }
 
 bool SettingsStore::_save_settings() {
@@ -148,7 +163,8 @@ bool SettingsStore::_save_settings() {
         write_file_atomically(settings_file.string(), to_file_text(snapshot()));
         return true;
     } catch (const std::exception& e) {
-        if (options_.show_error_dialog) options_.show_error_dialog(_f("Error saving settings: %s", e.what()));
+        if (options_.show_error_dialog)
+            options_.show_error_dialog(_f("Error saving settings: %s", e.what()), std::nullopt);
         return false;
     }
 }

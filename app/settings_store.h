@@ -36,8 +36,10 @@ public:
         // The voice description that suits a language, or none; called at
         // start-up while no voice is stored. Empty: no voice choice.
         std::function<std::optional<std::string>(const std::string& lang_code)> pick_matching_voice_name;
-        // The spoken modal error box.
-        std::function<void(const std::string& message)> show_error_dialog;
+        // The spoken modal error box: `message` is shown, and read out
+        // unless `spoken_message` is given.
+        std::function<void(const std::string& message, const std::optional<std::string>& spoken_message)>
+            show_error_dialog;
     };
 
     explicit SettingsStore(Options options);

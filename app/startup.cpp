@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/atomic_file.h"
+#include "lang/lang.h"
 #include "lang/paths.h"
 
 namespace vontra {
@@ -25,8 +26,26 @@ std::string read_start_language(const std::filesystem::path& settings_file) {
         if (it == value.end()) return "cs";
         return it->is_string() ? it->get<std::string>() : it->dump();
     } catch (const nlohmann::json::exception&) {
-        return "cs";
+        return language_member_of_broken_settings(file.content).value_or("cs");
     }
+}
+
+std::optional<std::string> language_member_of_broken_settings(std::string_view text) {
+    static constexpr std::string_view kKey = "\"language\"";
+    auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    for (size_t at = text.find(kKey); at != std::string_view::npos; at = text.find(kKey, at + 1)) {
+        size_t i = at + kKey.size();
+        while (i < text.size() && is_blank(text[i])) ++i;
+        if (i >= text.size() || text[i] != ':') continue;
+        ++i;
+        while (i < text.size() && is_blank(text[i])) ++i;
+        if (i >= text.size() || text[i] != '"') continue;
+        const size_t end = text.find('"', i + 1);
+        if (end == std::string_view::npos) continue;
+        const std::string_view code = text.substr(i + 1, end - i - 1);
+        if (lang::is_language_code(code)) return std::string(code);
+    }
+    return std::nullopt;
 }
 
 bool has_post_update_flag(const std::vector<std::string>& args) {

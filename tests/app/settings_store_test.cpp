@@ -44,7 +44,10 @@ protected:
             voice_requests.push_back(code);
             return voice;
         };
-        o.show_error_dialog = [this](const std::string& m) { errors.push_back(m); };
+        o.show_error_dialog = [this](const std::string& m, const std::optional<std::string>& spoken) {
+            errors.push_back(m);
+            spoken_errors.push_back(spoken.value_or(m));
+        };
         auto store = std::make_unique<SettingsStore>(std::move(o));
         store->_init_settings();
         return store;
@@ -52,6 +55,7 @@ protected:
 
     TempDir tmp;
     std::vector<std::string> errors;
+    std::vector<std::string> spoken_errors;  // what the box reads out
     std::vector<std::string> voice_requests;
 };
 
@@ -197,6 +201,20 @@ TEST_F(Settings, AnUnusableFileIsKeptAsideEveryTimeAndTheDefaultsServe) {
             << "every copy stays";
     EXPECT_TRUE(fs::is_directory(config_dir() / "settings.json.bad.6"));
     EXPECT_TRUE(fs::is_fifo(config_dir() / "settings.json.bad.7"));
+}
+
+TEST_F(Settings, AnUnusableFileIsReadOutInAFewWordsAndItsLanguageStays) {
+    write_file(R"({"language": "en", "voice_rate": 3, broken)");
+    auto store = start();
+    ASSERT_EQ(errors.size(), 1u);
+    // The box shows the reader's reason; it reads out only what happened.
+    EXPECT_EQ(spoken_errors[0],
+              "The settings could not be read; the default settings are used and the old file is kept as "
+              "settings.json.bad");
+    EXPECT_NE(errors[0], spoken_errors[0]);
+    EXPECT_EQ(store->get_string("language", "cs"), "en");
+    EXPECT_EQ(store->get_int("voice_rate", -1), 10);
+    EXPECT_EQ(SettingsStore::Json::parse(read_file())["language"], "en");
 }
 
 TEST_F(Settings, ValuesOfTheWrongTypeReadAsTheirDefaults) {

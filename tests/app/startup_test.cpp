@@ -27,6 +27,12 @@ TEST(StartLanguage, ReadOnlyFromTheSettingsFile) {
         {"not UTF-8", "{\"language\": \"\xff\xfe\"}", "cs"},
         {"unknown code passed on", R"({"language": "de"})", "de"},
         {"a number is an unknown language", R"({"language": 5})", "5"},
+        // A file that does not parse keeps a plain language member.
+        {"broken, language kept", R"({"language": "en", broken)", "en"},
+        {"broken, blanks around the colon", "{\n  \"voice_rate\": 5,\n  \"language\" :\t\"sk\",\n  \"x\"", "sk"},
+        {"broken, not a code", R"({"language": "english", broken)", "cs"},
+        {"broken, an escape", R"({"language": "e\u006e", broken)", "cs"},
+        {"broken, the key alone", R"({"language", "en"})", "cs"},
     };
     for (const auto& c : cases) {
         TempDir dir;

@@ -70,8 +70,7 @@ TEST_F(WindowTest, UnusableSettingsAndMemoryFilesAreReportedKeptAsideAndTheWindo
     const std::filesystem::path folder = home.path() / "appdata/Kelbin/VontraBasicInterpreter";
     std::filesystem::create_directories(folder / "settings.json");
     ASSERT_EQ(mkfifo((folder / "ram.dat").c_str(), 0600), 0);
-    // The boxes come while the speech worker does not run yet: their waits
-    // for the announcement pass in virtual time.
+    // The boxes' waits for their announcement pass in virtual time.
     struct VirtualBoxWaits {
         VirtualBoxWaits() { set_spoken_box_clock(std::make_shared<ManualClock>()); }
         ~VirtualBoxWaits() { set_spoken_box_clock(nullptr); }
@@ -91,6 +90,27 @@ TEST_F(WindowTest, UnusableSettingsAndMemoryFilesAreReportedKeptAsideAndTheWindo
                             ". The file was kept as " + (folder / "ram.dat.bad").string());
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "settings.json"));
     EXPECT_EQ(frame->memory_map->size(), 0u);
+}
+
+TEST_F(WindowTest, AnUnreadableSettingsFileIsHeardWhenItsBoxIsShownAndTheGreetingFollows) {
+    write_settings(R"({"language": "en", broken)");
+    std::vector<std::string> said_when_shown;
+    double closed_at = 0;
+    AccessibleMessageDialog::ScopedTestHook hook([&](AccessibleMessageDialog& box) {
+        said_when_shown = spoken();
+        closed_at = recording->seconds();
+        box.answer(wxID_OK);
+    });
+    make_frame();
+    EXPECT_EQ(said_when_shown,
+              std::vector<std::string>{"Error. The settings could not be read; the default settings are used and the "
+                                       "old file is kept as settings.json.bad. Press Enter."});
+    // The greeting comes at its usual time after the box, and nothing of the
+    // announcement after it.
+    ASSERT_TRUE(pump_until([&] { return !spoken().empty() && spoken().back().ends_with("Ready"); }));
+    const auto speaks = recording->speaks();
+    EXPECT_LT(speaks.back().t - closed_at, 1.5);
+    EXPECT_EQ(frame->settings.get_string("language", "cs"), "en");
 }
 
 TEST_F(WindowTest, TheInterpretersCallbacksReachTheWindow) {

@@ -7,6 +7,7 @@
 
 #include "dialogs/accessible_message_dialog.h"
 #include "dialogs/spoken_error_box.h"
+#include "platform/key_state.h"
 #include "platform/recording_speech_engine.h"
 #include "speaking_frame.h"
 #include "speech/speech_worker.h"
@@ -182,6 +183,34 @@ TEST(SpokenErrorBox, SpeaksTitleMessageAndKeyHintThenWaitsAtMostTwoSeconds) {
     show_accessible_error(owner.window, "Cannot save", std::string("Save"));
     EXPECT_EQ(seen.waited - (t1 - t0), 700ms);
     EXPECT_EQ(seen.caption, "Save");
+}
+
+TEST(SpokenErrorBox, ReadsOutItsSpokenTextAndEachPressOfCtrlCutsIt) {
+    VONTRA_REQUIRE_WX();
+    ManualBoxClock manual;
+    auto keys = std::make_shared<FakeKeyState>();
+    ScopedKeyState scoped(keys);
+    auto queue = std::make_shared<TtsQueue>();
+    auto interrupt = make_event();
+    Owned<SpeakingFrame> owner(SpeechChannels{queue, interrupt});
+    bool cut_while_open = false;
+    std::vector<SpeechMessage> queued_while_open;
+    AccessibleMessageDialog::ScopedTestHook hook([&](AccessibleMessageDialog& box) {
+        // Ctrl pressed while the box may not have the keyboard.
+        keys->press(Key::control);
+        cut_while_open = pump_until([&] { return interrupt->is_set(); }, 2s);
+        keys->release(Key::control);
+        queued_while_open = take_all(*queue);
+        box.answer(wxID_OK);
+    });
+    show_accessible_error(owner.window, "Error reading settings: syntax error at byte 22", std::nullopt,
+                          std::string("The settings could not be read"));
+    EXPECT_TRUE(cut_while_open);
+    ASSERT_EQ(queued_while_open.size(), 2u);
+    auto* spoken = std::get_if<msg::SPEAK_BLOCKING>(&queued_while_open[0]);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->text.payload, "Error. The settings could not be read. Press Enter.");
+    EXPECT_TRUE(std::holds_alternative<msg::INTERRUPT>(queued_while_open[1]));
 }
 
 TEST(SpokenErrorBox, AnOwnerWithoutSpeechGetsASilentBox) {
