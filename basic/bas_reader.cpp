@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <charconv>
+#include <iterator>
 #include <optional>
 #include <fcntl.h>
 #include <system_error>
@@ -116,8 +117,12 @@ struct LineReport {
 
 class LineDecoder {
 public:
-    LineDecoder(ByteView body, const LineReport& report) : body_(body), report_(report) {
-        tokens_.reserve(8 + body.size() / 4);
+    // Decodes into `scratch`, a list kept from line to line, and gives the
+    // tokens in a list of their own exact size: a program's lines hold no
+    // spare room, and most of the heap a read takes is theirs.
+    LineDecoder(ByteView body, const LineReport& report, TokenList& scratch)
+        : body_(body), report_(report), tokens_(scratch) {
+        tokens_.clear();
     }
 
     TokenList decode() {
@@ -125,7 +130,7 @@ public:
         join_relational_operators();
         supply_tab_parentheses();
         join_hexadecimal_constants();
-        return std::move(tokens_);
+        return TokenList(std::make_move_iterator(tokens_.begin()), std::make_move_iterator(tokens_.end()));
     }
 
 private:
@@ -281,7 +286,7 @@ private:
     void supply_tab_parentheses() {
         for (std::size_t i = 0; i + 1 < tokens_.size(); ++i) {
             const std::string* t = token_string(tokens_[i]);
-            if (!t) continue;
+            if (!t || t->size() != 3) continue;
             const KeywordKey key(*t);
             if (!(key == "TAB" || key == "SPC")) continue;
             const std::string* next = token_string(tokens_[i + 1]);
@@ -333,7 +338,7 @@ private:
     bool rem_found_ = false;
     bool data_found_ = false;
     bool stopped_ = false;  // an incomplete packed constant ends the line
-    TokenList tokens_;
+    TokenList& tokens_;
     std::string item_;  // a DATA item's decoded text, reused
 };
 
@@ -367,7 +372,8 @@ void check_unsupported_commands(const std::vector<VontraBasicLine>& lines, std::
 
 TokenList detokenize_line_bytes_to_tokens(ByteView line_bytes) {
     const LineReport silent;
-    return LineDecoder(line_bytes, silent).decode();
+    TokenList scratch;
+    return LineDecoder(line_bytes, silent, scratch).decode();
 }
 
 BasParseResult parse_bas_bytes(ByteView file) {
@@ -397,6 +403,8 @@ BasParseResult parse_bas_bytes(ByteView file) {
         data = data.first(program_length);
 
     result.lines_list.reserve(data.size() / 32);
+    TokenList scratch;
+    scratch.reserve(64);
     std::size_t data_pos = 0;
     while (data.size() - data_pos >= 4) {
         const long long address = le16_at(data, data_pos);
@@ -425,7 +433,7 @@ BasParseResult parse_bas_bytes(ByteView file) {
             }
             data_pos = end + 1;
         }
-        TokenList tokens = LineDecoder(body, report).decode();
+        TokenList tokens = LineDecoder(body, report, scratch).decode();
         result.lines_list.emplace_back(line_number, std::move(tokens), Bytes(body.begin(), body.end()));
         if (last) break;
     }
