@@ -3,6 +3,8 @@
 // application object and the main loop.
 #include <wx/app.h>
 
+#include <cstdlib>
+
 #include "app/app.h"
 #include "lang/lang.h"
 #include "lang/language_files.h"
@@ -12,6 +14,10 @@
 wxIMPLEMENT_APP_NO_MAIN(vontra::App);
 
 int main(int argc, char** argv) {
+    // The window draws nothing with OpenGL, but GTK probes for it at start
+    // and the probe loads the software GL driver: some 45 MB held for the
+    // whole run. A GDK_GL the user set is left as it is.
+    setenv("GDK_GL", "disable", 0);
     lang::init_language_unit();
     vontra::_CZECH_LOCALE_OK = vontra::_init_czech_locale_for_sort();
     vontra::https::global_init();
