@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/audio_device.h"
 #include "speech/sound_worker.h"
@@ -21,9 +22,9 @@ using Clk = std::chrono::steady_clock;
 
 int64_t now_ns() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clk::now().time_since_epoch()).count(); }
 
-std::shared_ptr<AudioDevice> open_device(benchmark::State& state) {
+std::shared_ptr<AudioDevice> open_device(benchmark::State& state, AudioDevice::Options options = {}) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    auto audio = std::make_shared<AudioDevice>();
+    auto audio = std::make_shared<AudioDevice>(options);
     if (!audio->open()) state.SkipWithError(("no audio device: " + audio->open_error()).c_str());
     return audio;
 }
@@ -37,9 +38,14 @@ void report(benchmark::State& state, const std::vector<double>& ms) {
 }
 
 // Latency of a sound message that the worker plays: the interface click
-// (with its speech cut and 5 ms pause) or a tone.
-void latency_of(benchmark::State& state, const std::function<SoundMessage(EventPtr)>& make) {
-    auto audio = open_device(state);
+// (with its speech cut and 5 ms pause) or a tone. After silence: each one
+// waits until the device has let the sound card go, so that the sound
+// takes it again first.
+void latency_of(benchmark::State& state, const std::function<SoundMessage(EventPtr)>& make,
+                bool after_silence = false) {
+    AudioDevice::Options options;
+    if (after_silence) options.sleep_after_silence = std::chrono::milliseconds(20);
+    auto audio = open_device(state, options);
     if (!audio->is_open()) return;
     std::atomic<int64_t> heard{0};
     audio->set_output_monitor([&](const int16_t* out, int frames) {
@@ -58,6 +64,11 @@ void latency_of(benchmark::State& state, const std::function<SoundMessage(EventP
     worker.start();
     std::vector<double> ms;
     for (auto _ : state) {
+        if (after_silence) {
+            state.PauseTiming();
+            while (!audio->is_sleeping()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            state.ResumeTiming();
+        }
         heard = 0;
         auto done = make_event();
         const int64_t t0 = now_ns();
@@ -71,10 +82,13 @@ void latency_of(benchmark::State& state, const std::function<SoundMessage(EventP
     report(state, ms);
 }
 
-void BM_InterfaceClickLatency(benchmark::State& state) {
-    latency_of(state, [](EventPtr e) { return msg::CLICK{2, std::nullopt, e}; });
-}
+SoundMessage interface_click(EventPtr e) { return msg::CLICK{2, std::nullopt, std::move(e)}; }
+
+void BM_InterfaceClickLatency(benchmark::State& state) { latency_of(state, interface_click); }
 BENCHMARK(BM_InterfaceClickLatency)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
+
+void BM_InterfaceClickLatencyAfterSilence(benchmark::State& state) { latency_of(state, interface_click, true); }
+BENCHMARK(BM_InterfaceClickLatencyAfterSilence)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 void BM_ToneLatency(benchmark::State& state) {
     latency_of(state, [](EventPtr e) { return msg::SOUND{{{290}, 30, 5}, e}; });

@@ -101,14 +101,25 @@ void report(benchmark::State& state, std::vector<double>& ms) {
 
 const char* const kText = "The program has ended; ready for the next command.";
 
-void speak_to_first_sample(benchmark::State& state, bool blocking) {
+// After silence: each utterance waits until the device has let the sound
+// card go, so that the speech takes it again first.
+void speak_to_first_sample(benchmark::State& state, bool blocking, bool after_silence = false) {
     SpeechRig rig;
+    if (after_silence) {
+        AudioDevice::Options options;
+        options.sleep_after_silence = std::chrono::milliseconds(20);
+        rig.audio = std::make_shared<AudioDevice>(options);
+    }
     if (!rig.start(state)) return;
     std::vector<double> ms;
     for (auto _ : state) {
         rig.silence();
-        // Anywhere inside a device buffer.
-        std::this_thread::sleep_for(std::chrono::microseconds(1000 + (ms.size() * 1370) % 11000));
+        if (after_silence) {
+            rig.wait_until([&] { return rig.audio->is_sleeping(); }, std::chrono::seconds(2));
+        } else {
+            // Anywhere inside a device buffer.
+            std::this_thread::sleep_for(std::chrono::microseconds(1000 + (ms.size() * 1370) % 11000));
+        }
         rig.first_sound_ns = 0;
         rig.watch_sound = true;
         const int64_t t0 = SpeechRig::now_ns();
@@ -130,6 +141,9 @@ BENCHMARK(BM_SpeakPurgeToFirstSample)->UseManualTime()->Iterations(50)->Unit(ben
 
 void BM_SpeakBlockingToFirstSample(benchmark::State& state) { speak_to_first_sample(state, true); }
 BENCHMARK(BM_SpeakBlockingToFirstSample)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+
+void BM_SpeakPurgeToFirstSampleAfterSilence(benchmark::State& state) { speak_to_first_sample(state, false, true); }
+BENCHMARK(BM_SpeakPurgeToFirstSampleAfterSilence)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 void BM_InterruptEventToSilence(benchmark::State& state) {
     SpeechRig rig;

@@ -28,7 +28,13 @@ std::optional<std::string> CommandLines::wait_take(const std::function<bool()>& 
             lines_.pop_front();
             return line;
         }
-        cv_.wait_for(lock, recheck);
+        // With no line waiting only push() or wake() can change the answer;
+        // a waiting line may become takable without either, so it is
+        // looked at again every `recheck`.
+        if (lines_.empty())
+            cv_.wait(lock);
+        else
+            cv_.wait_for(lock, recheck);
     }
 }
 

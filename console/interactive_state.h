@@ -30,8 +30,9 @@ public:
     void wake();
     // The command loop: waits until a line is waiting and `may_take()` says
     // it can be run, then takes it. Empty when `stopping` became true.
-    // `may_take` is looked at again on every wake-up and at least every
-    // `recheck`, since the flags it reads change on other threads.
+    // `may_take` is looked at again on every wake-up and, while a line
+    // waits, at least every `recheck`, since the flags it reads change on
+    // other threads. With no line waiting it sleeps until push() or wake().
     std::optional<std::string> wait_take(const std::function<bool()>& may_take, const std::atomic<bool>& stopping,
                                          std::chrono::milliseconds recheck = std::chrono::milliseconds(100));
     // Drops every waiting line; returns how many there were.

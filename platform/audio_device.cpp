@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
 
 namespace vontra {
@@ -13,18 +15,79 @@ namespace {
 std::mutex g_sdl_mutex;
 bool g_sdl_in_use = false;
 
-void mix_callback(void* udata, Uint8* stream, int len) {
-    auto* mixer = static_cast<AudioMixer*>(udata);
-    const int frame_bytes = static_cast<int>(sizeof(int16_t)) * mixer->format().channels;
-    mixer->mix(reinterpret_cast<int16_t*>(stream), len / frame_bytes);
-}
-
 }  // namespace
 
 struct AudioDevice::State {
     State(Options o, std::shared_ptr<Clock> c)
-        : options(o), clock(std::move(c)), mixer(AudioFormat{o.rate, o.channels}, o.mixing_channels) {
+        : options(o),
+          clock(std::move(c)),
+          mixer(AudioFormat{o.rate, o.channels}, o.mixing_channels),
+          buffers_before_sleep(
+              std::max<long long>(1, o.sleep_after_silence.count() * o.rate / 1000 / std::max(1, o.buffer_frames))) {
         epoch = clock->now();
+    }
+
+    // The audio callback.
+    static void mix_callback(void* udata, Uint8* stream, int len) {
+        auto* state = static_cast<State*>(udata);
+        const int frame_bytes = static_cast<int>(sizeof(int16_t)) * state->mixer.format().channels;
+        state->mixer.mix(reinterpret_cast<int16_t*>(stream), len / frame_bytes);
+        // Counts the buffers of silence in a row; after enough of them the
+        // keeper is told (once), since the device cannot be closed from here.
+        if (!state->mixer.idle()) {
+            state->silent_buffers = 0;
+        } else if (++state->silent_buffers == state->buffers_before_sleep) {
+            {
+                std::lock_guard<std::mutex> lock(state->keeper_mutex);
+                state->silence_reported = true;
+            }
+            state->keeper_cv.notify_one();
+        }
+    }
+
+    // With g_sdl_mutex and mutex held: the sound card opened and the mixer
+    // hooked in.
+    bool open_sound_card() {
+        const Options& o = options;
+        // No format changes allowed: SDL converts to the sound card itself,
+        // so our samples and loops stay exactly as made.
+        if (Mix_OpenAudioDevice(o.rate, AUDIO_S16SYS, o.channels, o.buffer_frames, nullptr, 0) != 0) return false;
+        // Everything is mixed by our mixer, in the slot SDL_mixer keeps for
+        // a music player; its own channels stay unused.
+        Mix_HookMusic(mix_callback, this);
+        return true;
+    }
+    void close_sound_card() {
+        Mix_HookMusic(nullptr, nullptr);
+        Mix_CloseAudio();
+    }
+
+    // The keeper, after the silence was reported: lets the sound card go
+    // if nothing sounds still.
+    void sleep_if_silent() {
+        std::lock_guard<std::mutex> sdl_lock(g_sdl_mutex);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!open || sleeping || !mixer.idle()) return;
+        close_sound_card();
+        sleeping = true;
+    }
+
+    // After a sound was queued: takes the sound card again if it was let
+    // go. Queued first and woken after, under the lock sleep_if_silent
+    // holds while it decides, so no sound is left on a sleeping card.
+    void wake() {
+        std::lock_guard<std::mutex> sdl_lock(g_sdl_mutex);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!open || !sleeping) return;
+        silent_buffers = 0;  // the audio thread is not running now
+        sleeping = false;
+        if (open_sound_card()) return;
+        // The sound card went away meanwhile: on without sound.
+        error = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g_sdl_in_use = false;
+        open = false;
+        restart_virtual_time();
     }
 
     void pump() {
@@ -49,8 +112,15 @@ struct AudioDevice::State {
     const Options options;
     const std::shared_ptr<Clock> clock;
     AudioMixer mixer;
+    const long long buffers_before_sleep;
+    long long silent_buffers = 0;  // the audio thread's
+    std::mutex keeper_mutex;       // guards the two fields below
+    std::condition_variable keeper_cv;
+    bool silence_reported = false;
+    bool keeper_stop = false;
     std::mutex mutex;  // guards the fields below
     bool open = false;
+    bool sleeping = false;  // open, the sound card let go for the silence
     std::string error;
     Clock::time_point epoch;
     int64_t frames_done = 0;
@@ -63,45 +133,69 @@ AudioDevice::AudioDevice(Options options, std::shared_ptr<Clock> clock)
 AudioDevice::~AudioDevice() { close(); }
 
 bool AudioDevice::open() {
-    std::lock_guard<std::mutex> sdl_lock(g_sdl_mutex);
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    if (state_->open) return true;
-    auto fail = [&](std::string why) {
-        state_->error = std::move(why);
-        return false;
-    };
-    if (g_sdl_in_use) return fail("the audio device is already open");
-    // SDL would turn SIGINT and SIGTERM into events of its own that nobody
-    // reads here, and the program could no longer be ended by them.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(SDL_GetError());
-    const Options& o = state_->options;
-    // No format changes allowed: SDL converts to the sound card itself, so
-    // our samples and loops stay exactly as made.
-    if (Mix_OpenAudioDevice(o.rate, AUDIO_S16SYS, o.channels, o.buffer_frames, nullptr, 0) != 0) {
-        std::string why = Mix_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return fail(why);
+    {
+        std::lock_guard<std::mutex> sdl_lock(g_sdl_mutex);
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        if (state_->open) return true;
+        auto fail = [&](std::string why) {
+            state_->error = std::move(why);
+            return false;
+        };
+        if (g_sdl_in_use) return fail("the audio device is already open");
+        // SDL would turn SIGINT and SIGTERM into events of its own that nobody
+        // reads here, and the program could no longer be ended by them.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(SDL_GetError());
+        state_->silent_buffers = 0;
+        if (!state_->open_sound_card()) {
+            std::string why = Mix_GetError();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return fail(why);
+        }
+        g_sdl_in_use = true;
+        state_->open = true;
+        state_->sleeping = false;
+        state_->error.clear();
     }
-    // Everything is mixed by our mixer, in the slot SDL_mixer keeps for a
-    // music player; its own channels stay unused.
-    Mix_HookMusic(mix_callback, &state_->mixer);
-    g_sdl_in_use = true;
-    state_->open = true;
-    state_->error.clear();
+    {
+        std::lock_guard<std::mutex> lock(state_->keeper_mutex);
+        state_->keeper_stop = false;
+        state_->silence_reported = false;
+    }
+    if (!keeper_.joinable()) keeper_ = std::thread([this] { sleep_keeper(); });
     return true;
 }
 
+void AudioDevice::sleep_keeper() {
+    State& s = *state_;
+    std::unique_lock<std::mutex> lock(s.keeper_mutex);
+    for (;;) {
+        s.keeper_cv.wait(lock, [&] { return s.keeper_stop || s.silence_reported; });
+        if (s.keeper_stop) return;
+        s.silence_reported = false;
+        lock.unlock();
+        s.sleep_if_silent();
+        lock.lock();
+    }
+}
+
 void AudioDevice::close() {
+    // The keeper first, outside the locks it takes itself.
+    {
+        std::lock_guard<std::mutex> lock(state_->keeper_mutex);
+        state_->keeper_stop = true;
+    }
+    state_->keeper_cv.notify_one();
+    if (keeper_.joinable()) keeper_.join();
     {
         std::lock_guard<std::mutex> sdl_lock(g_sdl_mutex);
         std::lock_guard<std::mutex> lock(state_->mutex);
         if (state_->open) {
-            Mix_HookMusic(nullptr, nullptr);
-            Mix_CloseAudio();
+            if (!state_->sleeping) state_->close_sound_card();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             g_sdl_in_use = false;
             state_->open = false;
+            state_->sleeping = false;
             state_->restart_virtual_time();
         }
     }
@@ -111,6 +205,11 @@ void AudioDevice::close() {
 bool AudioDevice::is_open() const {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->open;
+}
+
+bool AudioDevice::is_sleeping() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->open && state_->sleeping;
 }
 
 std::string AudioDevice::open_error() const {
@@ -177,7 +276,9 @@ SamplePtr AudioDevice::make_sample(SampleData data) {
 
 std::optional<int> AudioDevice::play(const SamplePtr& sample, bool loop) {
     pump();
-    return state_->mixer.play(sample, loop);
+    std::optional<int> channel = state_->mixer.play(sample, loop);
+    if (channel) state_->wake();
+    return channel;
 }
 
 bool AudioDevice::is_playing(int channel) {
@@ -209,6 +310,9 @@ std::shared_ptr<PcmStream> AudioDevice::open_stream(int rate, int channels) {
     std::weak_ptr<State> weak = state_;
     stream->pump_ = [weak] {
         if (auto s = weak.lock()) s->pump();
+    };
+    stream->wake_ = [weak] {
+        if (auto s = weak.lock()) s->wake();
     };
     return stream;
 }

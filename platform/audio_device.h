@@ -3,15 +3,19 @@
 // channels, speech as a PCM stream (open_stream), so halting the channels
 // never cuts speech. When no sound card can be opened the device still
 // works without sound: everything "plays" for its real length, so waits
-// and program timing stay as they would be with sound.
+// and program timing stay as they would be with sound. While nothing has
+// sounded for a while the sound card is let go (the device stays open) and
+// the next sound or speech takes it again.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/audio_mixer.h"
 #include "platform/clock.h"
@@ -33,6 +37,10 @@ public:
         // so a new sound or a cut is heard within about one buffer.
         int buffer_frames = 512;
         int mixing_channels = 8;
+        // After this long with nothing to play the sound card is let go, so
+        // that an idle program does not wake up for every buffer of
+        // silence; the next sound takes it again (a few milliseconds).
+        std::chrono::milliseconds sleep_after_silence{2000};
     };
 
     explicit AudioDevice(Options options, std::shared_ptr<Clock> clock = Clock::system());
@@ -49,6 +57,8 @@ public:
     // Stops every sound and releases the sound card (again silent).
     void close();
     bool is_open() const;
+    // Open, and the sound card let go for the silence (see Options).
+    bool is_sleeping() const;
     std::string open_error() const;
     AudioFormat format() const;
     int mixing_channels() const;
@@ -80,9 +90,12 @@ private:
     struct State;
     // Without a sound card: moves the mixer on by the time elapsed.
     void pump();
+    // Lets the sound card go while nothing sounds; ends when the device closes.
+    void sleep_keeper();
 
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<State> state_;
+    std::thread keeper_;
 };
 
 }  // namespace vontra

@@ -31,8 +31,11 @@ PcmStream::PcmStream(int rate, int channels, AudioFormat device)
 void PcmStream::write(const int16_t* samples, size_t frames) {
     if (!samples || frames == 0) return;
     if (pump_) pump_();
-    std::lock_guard<std::mutex> lock(mutex_);
-    buffer_.insert(buffer_.end(), samples, samples + frames * static_cast<size_t>(channels_));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        buffer_.insert(buffer_.end(), samples, samples + frames * static_cast<size_t>(channels_));
+    }
+    if (wake_) wake_();
 }
 
 void PcmStream::clear() {
@@ -249,6 +252,19 @@ void AudioMixer::mix_block(int16_t* out, int frames) {
     }
     for (size_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(std::clamp(acc_[i], -32768, 32767));
     if (monitor_) monitor_(out, frames);
+}
+
+bool AudioMixer::idle() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Voice& v : voices_)
+        if (v.active) return false;
+    for (auto& w : streams_) {
+        if (auto s = w.lock()) {
+            std::lock_guard<std::mutex> stream_lock(s->mutex_);
+            if (s->pending_locked() > 0) return false;
+        }
+    }
+    return true;
 }
 
 void AudioMixer::advance(int64_t frames) {

@@ -99,6 +99,9 @@ private:
     // Set by the device while no sound card plays: moves virtual time on
     // before a question about what has played.
     std::function<void()> pump_;
+    // Set by the device: after frames were written, wakes a sound card that
+    // was let go while nothing sounded.
+    std::function<void()> wake_;
 };
 
 class AudioMixer {
@@ -130,6 +133,9 @@ public:
 
     // Fills `out` with `frames` mixed device frames (what the audio callback runs).
     void mix(int16_t* out, int frames);
+    // True while nothing sounds: no channel plays or fades, no stream holds
+    // unplayed frames.
+    bool idle();
     // Moves every channel and stream on by `frames` frames without output.
     void advance(int64_t frames);
 

@@ -59,14 +59,13 @@ void SoundWorker::start() {
 
 void SoundWorker::stop() {
     stop_requested_ = true;
+    deps_.sound_queue->wake();
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
 void SoundWorker::_sound_manager_loop() {
-    while (!stop_requested_) {
-        // The time-out only lets the loop see stop(); a message wakes it at once.
-        auto item = deps_.sound_queue->get(milliseconds(50));
-        if (!item) continue;
+    // No time-out: a message or stop() ends the wait.
+    while (auto item = deps_.sound_queue->get_until([this] { return stop_requested_.load(); })) {
         _handle_sound_message(*item);
         deps_.sound_queue->task_done();
     }

@@ -71,6 +71,7 @@ void SpeechWorker::start() {
 
 void SpeechWorker::stop() {
     deps_.tts_thread_stop_event->set();
+    deps_.tts_queue->wake();
     // What is still queued will not be spoken; its waiters are released.
     auto drain = [this] {
         while (auto m = deps_.tts_queue->get_nowait()) {
@@ -113,9 +114,10 @@ void SpeechWorker::_tts_worker_loop() {
         }
     }
     TtsQueue& queue = *deps_.tts_queue;
-    while (!deps_.tts_thread_stop_event->is_set()) {
-        auto item = queue.get(timings_.queue_wait);
-        if (!item) continue;
+    // No time-out: a message or stop() (which sets the stop event and wakes
+    // the queue) ends the wait.
+    const Event& stop_event = *deps_.tts_thread_stop_event;
+    while (auto item = queue.get_until([&] { return stop_event.is_set(); })) {
         ItemDone done(queue);
         if (!speaker) {
             complete_without_speaker(*item);

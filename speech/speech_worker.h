@@ -41,7 +41,6 @@ namespace vontra {
 // The worker's waits. Tests shorten the long ones.
 struct SpeechWorkerTimings {
     using ms = std::chrono::milliseconds;
-    ms queue_wait{100};             // longest wait for a message before the stop test
     ms critical_retry{25};          // a held-back SPEAK_PURGE goes back after this (or when the section ends)
     ms state_poll{10};              // engine state polls while an utterance holds the worker
     ms blocking_start_grace{1000};  // SPEAK_BLOCKING: give up when speaking is never seen within this

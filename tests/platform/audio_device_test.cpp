@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vontra {
 namespace {
@@ -56,6 +58,45 @@ TEST(AudioDevice, PlaysThroughTheSoundCardForTheSamplesLength) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(ms, beep->seconds() * 1000 - 15);  // the mixer runs up to a buffer ahead
     EXPECT_LT(ms, beep->seconds() * 1000 + 250);
+}
+
+TEST(AudioDevice, LetsTheSoundCardGoInSilenceAndTakesItAgainForSoundAndSpeech) {
+    AudioDevice::Options options;
+    options.sleep_after_silence = 50ms;
+    AudioDevice dev(options);
+    ASSERT_TRUE(dev.open()) << dev.open_error();
+    auto beep = dev.load_wav(sounds() / "beep.wav");
+    std::atomic<int> heard{0};
+    dev.set_output_monitor([&](const int16_t* out, int frames) {
+        for (int i = 0; i < frames * 2; ++i)
+            if (out[i] != 0) {
+                ++heard;
+                return;
+            }
+    });
+    ASSERT_TRUE(testing::wait_until([&] { return dev.is_sleeping(); }));
+    EXPECT_TRUE(dev.is_open());
+
+    // A sound takes the card again and is heard to its end.
+    auto ch = dev.play(beep, false);
+    ASSERT_TRUE(ch);
+    EXPECT_FALSE(dev.is_sleeping());
+    EXPECT_TRUE(testing::wait_until([&] { return !dev.is_playing(*ch); }));
+    EXPECT_GT(heard, 0);
+
+    // So does speech written to a stream.
+    ASSERT_TRUE(testing::wait_until([&] { return dev.is_sleeping(); }));
+    auto stream = dev.open_stream(22050, 1);
+    const std::vector<int16_t> pcm(2205, 5000);
+    stream->write(pcm.data(), pcm.size());
+    EXPECT_FALSE(dev.is_sleeping());
+    EXPECT_TRUE(stream->wait_drained(2s));
+
+    ASSERT_TRUE(testing::wait_until([&] { return dev.is_sleeping(); }));
+    dev.close();
+    EXPECT_FALSE(dev.is_open());
+    EXPECT_FALSE(dev.is_sleeping());
+    EXPECT_TRUE(dev.open()) << dev.open_error();
 }
 
 TEST(AudioDevice, WithoutASoundCardEverythingStillTakesItsTime) {
