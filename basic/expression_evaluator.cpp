@@ -56,14 +56,23 @@ Value arithmetic(const Value& a, const Value& b, IntOp int_op, DoubleOp double_o
     return double_op(as_double(a), as_double(b));
 }
 
+}  // namespace
+
+void check_text_join(const std::string& left, const Value& right) {
+    if (!is_text(right)) type_mismatch("+");
+    if (left.size() + text_of(right).size() > MAX_TEXT_BYTES) text_too_long();
+}
+
+namespace {
+
 void add_into(Value& left, const Value& right) {
-    if (is_text(left) && is_text(right)) {
+    if (is_text(left)) {
         std::string& joined = std::get<std::string>(left);
-        if (joined.size() + text_of(right).size() > MAX_TEXT_BYTES) text_too_long();
+        check_text_join(joined, right);
         joined += text_of(right);
         return;
     }
-    if (is_text(left) || is_text(right)) type_mismatch("+");
+    if (is_text(right)) type_mismatch("+");
     left = arithmetic(
         left, right, [](long long x, long long y, long long* r) { return __builtin_add_overflow(x, y, r); },
         [](double x, double y) { return x + y; });

@@ -73,6 +73,10 @@ private:
 // Helpers shared with the condition evaluator.
 // True for the six relational operators "=", "<>", "<", ">", "<=", ">=".
 bool is_relational_operator(const Token& token);
+// What "+" checks before it joins the text `left` and `right`: a type
+// error when `right` is no text, an overflow error when the joined text
+// would be too long.
+void check_text_join(const std::string& left, const Value& right);
 // Compares two values with a relational operator as parenthesised
 // expressions do: numbers by value, texts by code point; a number and a
 // text are unequal, and ordering them is a type error.

@@ -360,6 +360,10 @@ private:
     // Notes `var_key` as the lengthened string variable when `new_value`
     // is a longer text than its current value; call it before the store.
     void _track_string_var_extension(const std::string& var_key, const Value& new_value);
+    // `T$ = T$ + term`: the term appended where T$'s text is stored, with
+    // the results, errors and notes of the whole evaluation. False (nothing
+    // done) for any other right side, or when T$ holds no text yet.
+    bool _assign_by_appending(const std::string& key, TokenSpan right);
 
     // --- PRINT and LPRINT (stmt_print.cpp) ---
     // An item of a PRINT list: a separator ("," or ";") or an expression.

@@ -3,23 +3,94 @@
 #include <algorithm>
 #include <vector>
 
+#include "basic/builtin_functions.h"
 #include "basic/errors.h"
+#include "basic/expression_evaluator.h"
 #include "basic/interpreter.h"
+#include "basic/statement_words.h"
 #include "core/codepoints.h"
 #include "lang/lang.h"
 
 namespace vontra {
+
+namespace {
+
+// Whether `tail` appended to `text` gives more code points than `text` has,
+// as count_code_points counts them, from the end of `text` alone: the
+// counting steps before its last character start are not changed by what
+// follows, so only that character and `tail` are counted.
+bool adds_code_points(std::string_view text, std::string_view tail) {
+    std::size_t start = text.size();
+    for (std::size_t back = 1; back <= 4 && back <= text.size(); ++back) {
+        if ((static_cast<unsigned char>(text[text.size() - back]) & 0xC0) != 0x80) {
+            start = text.size() - back;
+            break;
+        }
+    }
+    const std::string_view last = text.substr(start);
+    std::string joined(last);
+    joined += tail;
+    return count_code_points(joined) > count_code_points(last);
+}
+
+bool plain_ascii_token(const Token& token) {
+    const std::string* s = token_string(token);
+    if (!s) return true;
+    if (s->empty()) return false;
+    const auto first = static_cast<unsigned char>(s->front()), last = static_cast<unsigned char>(s->back());
+    return first < 0x80 && last < 0x80 && !is_space(first) && !is_space(last);
+}
+
+}  // namespace
+
+bool VontraInterpreter::_assign_by_appending(const std::string& key, TokenSpan right) {
+    // The right side is the target, "+" and one term: no other "+", "-",
+    // AND, OR or comparison in it, no token the evaluator would trim. The
+    // evaluator would then read the target, evaluate the term and join the
+    // two; here the term is evaluated alike and appended to the text where
+    // it is stored, which spares copying the text on every step of a loop
+    // that builds it.
+    if (!is_string_var_name(key) || right.size() < 3 || !token_is(right[1], "+")) return false;
+    const std::string* first = token_string(right[0]);
+    if (!first || !plain_ascii_token(right[0]) || !is_ascii_letter(first->front())) return false;
+    if (normalize_var_name(std::string_view(*first)) != key || builtin_named(*first) || read_decimal(*first))
+        return false;
+    if (first->size() >= 2 && ((*first)[0] | 0x20) == 'f' && ((*first)[1] | 0x20) == 'n') return false;
+    const TokenSpan term = right.subspan(2);
+    for (const Token& t : term) {
+        if (!plain_ascii_token(t) || is_relational_operator(t) || token_is(t, "+") || token_is(t, "-")) return false;
+        const KeywordKey word = word_of(t);
+        if (word == "AND" || word == "OR") return false;
+    }
+    const auto stored = scalar_vars.find(key);
+    if (stored == scalar_vars.end() || !is_text(stored->second)) return false;
+
+    Value tail;
+    {
+        EvalDepthGuard guard(evaluation_state);
+        tail = ExpressionEvaluator(term, *this).parse_bitwise_or();
+    }
+    // Looked up again: the term may have added variables.
+    const std::string& text = std::get<std::string>(scalar_vars.at(key));
+    check_text_join(text, tail);
+    const std::string& added = std::get<std::string>(tail);
+    if (adds_code_points(text, added)) _last_extended_string_var_name = key;
+    scalar_vars.append_text(key, added);
+    return true;
+}
 
 void VontraInterpreter::_handle_assignment(TokenSpan tokens) {
     const auto equals = std::find_if(tokens.begin(), tokens.end(), [](const Token& t) { return token_is(t, "="); });
     if (equals == tokens.end() || equals == tokens.begin())
         throw ValueError(_("Invalid syntax in assignment statement."));
     const TokenSpan left = tokens.first(static_cast<size_t>(equals - tokens.begin()));
-    // A later "=" belongs to the right side, which is then a comparison.
-    Value value = _eval_expr_from_tokens(tokens.subspan(left.size() + 1));
-
+    const TokenSpan right = tokens.subspan(left.size() + 1);
     const std::string name = token_text(left.front());
     const std::string key = normalize_var_name(std::string_view(name));
+    if (left.size() == 1 && _assign_by_appending(key, right)) return;
+    // A later "=" belongs to the right side, which is then a comparison.
+    Value value = _eval_expr_from_tokens(right);
+
     if (left.size() >= 2 && token_is(left[1], "(")) {
         const TokenSpan index_tokens = left.size() > 3 ? left.subspan(2, left.size() - 3) : TokenSpan();
         const std::vector<long long> indices = _eval_indices(index_tokens);

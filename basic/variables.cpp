@@ -114,6 +114,18 @@ void ScalarVars::set(const std::string& key, Value value) {
     place->second = std::move(value);
 }
 
+void ScalarVars::append_text(const std::string& key, std::string_view tail) {
+    std::string& text = std::get<std::string>(map_.at(key));
+    const std::size_t before = text.size();
+    charge_.replace(before, before + tail.size());
+    try {
+        text.append(tail);
+    } catch (...) {
+        charge_.replace(before + tail.size(), before);
+        throw;
+    }
+}
+
 const Value& ScalarVars::get_or_add(const std::string& key, Value initial) {
     const auto place = map_.find(key);
     if (place != map_.end()) return place->second;

@@ -38,6 +38,9 @@ public:
     void set(const std::string& key, Value value);
     // The value under `key`, first stored as `initial` when there is none.
     const Value& get_or_add(const std::string& key, Value initial);
+    // Appends `tail` to the text under `key` (which must hold one) in
+    // place. Past the budget: std::bad_alloc, and the text stays as it was.
+    void append_text(const std::string& key, std::string_view tail);
     void clear() {
         map_.clear();
         charge_.clear();

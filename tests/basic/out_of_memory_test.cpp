@@ -12,6 +12,7 @@
 #include "basic/interpreter.h"
 #include "basic/program_memory.h"
 #include "tests/basic/program_runner.h"
+#include "tests/support/interpreter_internals.h"
 
 using vontra::testing::ProgramRunner;
 namespace program_memory = vontra::program_memory;
@@ -156,3 +157,48 @@ TEST(OutOfMemory, AProgramThatFillsTheMemoryEndsWithTheMessageAndLosesNothingEls
 }
 
 }  // namespace
+
+// T$ = T$ + term appends where the text is stored: the same results,
+// errors and notes as joining a copy (the parenthesised target takes the
+// ordinary way), and the bytes counted.
+TEST(ProgramMemory, AppendingToATextInPlaceGivesWhatJoiningGives) {
+    struct Case {
+        const char* before;  // statements that run first
+        const char* term;
+    };
+    const Case cases[] = {
+        {"A$=\"AB\"", "\"C\""},
+        {"A$=\"AB\"", "A$"},
+        {"A$=\"AB\"", "\"X\"*3"},
+        {"A$=\"AB\"", "CHR$(65)+\"Z\""},
+        {"A$=\"AB\":B$=\"Q\"", "MID$(B$+\"R\",2,1)"},
+        {"A$=\"AB\"", "\"\""},
+        {"A$=\"AB\"", "1"},
+        {"A$=\"AB\"", "X$"},
+        {"A$=\"\xC3\"", "\"\xA9\""},  // a character split over the join
+        {"A$=\"X\":FOR I=1 TO 24:A$=(A$)+A$:NEXT", "\"Y\""},
+    };
+    for (const Case& c : cases) {
+        std::string printed[2];
+        for (int ordinary = 0; ordinary < 2; ++ordinary) {
+            ProgramRunner runner;
+            runner.run(std::string("10 ") + c.before + "\n20 A$=" + (ordinary ? "(A$)" : "A$") + "+" + c.term +
+                       "\n30 PRINT LEN(A$);RIGHT$(A$,3)");
+            const auto& noted = vontra::testing::internals(*runner.interpreter).last_extended_string_var_name();
+            printed[ordinary] = runner.console() + (noted ? " noted " + *noted : " not noted");
+        }
+        EXPECT_EQ(printed[0], printed[1]) << c.before << " / " << c.term;
+    }
+
+    const std::size_t before = program_memory::in_use();
+    ProgramRunner runner;
+    runner.run("10 FOR I=1 TO 1000:A$=A$+\"XY\":NEXT");
+    EXPECT_EQ(program_memory::in_use(), before + 2000);
+    {
+        // Past the budget the text stays as it was.
+        ScopedBudget budget(program_memory::in_use() + 10);
+        runner.interpreter->run_command("A$=A$+\"0123456789ABCDEF\"");
+        runner.interpreter->run_command("PRINT LEN(A$)");
+        EXPECT_EQ(runner.console(), "ERROR: Out of memory.\n 2000\n");
+    }
+}
