@@ -35,9 +35,8 @@ void MyFrame::make_run_keyboard() {
     d.on_pause_program = [this] { on_pause_program(); };
     d.on_resume_program = [this] { on_resume_program(); };
     d.braille_handler = [this] { return braille_handler.get(); };
-    d.virtual_screen_key = [this](wxKeyEvent& event) {
-        virtual_screen_->_handle_virtual_screen_key(event.GetKeyCode(), event.ControlDown());
-    };
+    d.virtual_screen = virtual_screen_.get();
+    d.memory_map = memory_map;
     d.type_into_input_line = [this](char32_t ch) { input_line_->take_typed_ahead(ch); };
     run_keyboard_ = std::make_unique<RunKeyboard>(std::move(d));
 }

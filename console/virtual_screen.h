@@ -82,11 +82,11 @@ public:
 
     bool program_was_paused = false;
     bool input_was_paused_for_vs = false;
-    // An entry from the window's keyboard is pending; entering and leaving
-    // clear it.
+    // An entry from the window's keyboard (a lone Up or Down) is pending,
+    // and the earliest time it may happen, in seconds of the keyboard's
+    // clock; entering and leaving clear it.
     bool vs_pending = false;
     double vs_pending_deadline = 0.0;
-    std::unique_ptr<wxTimer> vs_pending_timer;
 
 private:
     // Makes a cue heard: speech through speak, the edge as click 16.

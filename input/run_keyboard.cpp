@@ -2,12 +2,17 @@
 
 #include <wx/event.h>
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "basic/kamenicky.h"
+#include "basic/memory_map.h"
+#include "console/virtual_screen.h"
 #include "core/codepoints.h"
 #include "input/braille_input_handler.h"
 #include "lang/lang.h"
+#include "platform/key_state.h"
 #include "speech/cue_sounds.h"
 #include "speech/speech_calls.h"
 
@@ -30,6 +35,19 @@ constexpr int BKB_ROW2 = 0x8C;
 constexpr std::pair<int, int> _BRAILLE_BITS[] = {{70, 1}, {68, 2}, {83, 4}, {74, 8}, {75, 16}, {76, 32}};
 
 bool is_arrow(int code) { return code == WXK_UP || code == WXK_DOWN || code == WXK_LEFT || code == WXK_RIGHT; }
+
+// A lone Up or Down opens no virtual screen while this cell is above 0.
+constexpr int VIRTUAL_SCREEN_OFF_CELL = 50730;
+// A delivered combination with an arrow makes no click while this cell is above 0.
+constexpr int ARROW_CLICK_CELL = 51257;
+// How long a lone Up or Down waits before it opens the virtual screen, and
+// the combination's delay while it began with Right.
+constexpr std::chrono::milliseconds kVirtualScreenDelay(50);
+constexpr double kRightSeedDelay = 0.03;
+
+double seconds_of(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
+
+bool is_up_or_down(int code) { return code == WXK_UP || code == WXK_DOWN; }
 
 }  // namespace
 
@@ -56,6 +74,8 @@ void RunKeyboard::let_go(std::set<int>& keys, int key_code) {
 }
 
 void RunKeyboard::click() const { play_key_click(*deps_.sound_queue); }
+
+int RunKeyboard::peek(int address) const { return deps_.memory_map ? deps_.memory_map->peek(address) : 0; }
 
 void RunKeyboard::store_key(PendingKey key) {
     std::lock_guard<std::mutex> lock(key_buffer_lock);
@@ -84,8 +104,12 @@ void RunKeyboard::on_key_down(wxKeyEvent& event) {
         if (deps_.on_pause_program) deps_.on_pause_program();
         return;
     }
+    arm_virtual_screen(code, shift);
     if (s.virtual_screen_active) {
-        if (deps_.virtual_screen_key) deps_.virtual_screen_key(event);
+        if (deps_.virtual_screen) {
+            deps_.virtual_screen->vs_pending = false;
+            deps_.virtual_screen->_handle_virtual_screen_key(code, ctrl);
+        }
         return;
     }
     if (ctrl && !shift && code == 'B') {
@@ -128,9 +152,93 @@ void RunKeyboard::on_key_down(wxKeyEvent& event) {
         store_key(KEY_ESCAPE);
         return;
     }
-    if (code == WXK_SPACE) space_is_down = true;
+    if (hold_arrow_or_space(code, shift)) return;
     if (code == WXK_SHIFT) _shift_is_down = true;
     event.Skip();
+}
+
+void RunKeyboard::arm_virtual_screen(int code, bool shift) {
+    VirtualScreen* screen = deps_.virtual_screen;
+    if (!screen || !is_up_or_down(code) || deps_.state->virtual_screen_active || shift || space_is_down) return;
+    {
+        std::lock_guard<std::mutex> lock(held_keys_lock);
+        if (!pressed_arrows.empty()) return;
+    }
+    if (peek(VIRTUAL_SCREEN_OFF_CELL) != 0) return;
+    screen->vs_pending = true;
+    screen->vs_pending_deadline = seconds_of(later_.now()) + std::chrono::duration<double>(kVirtualScreenDelay).count();
+    later_.call_later(kVirtualScreenDelay, [this] { commit_vs(); });
+}
+
+bool RunKeyboard::hold_arrow_or_space(int code, bool shift) {
+    const bool arrow = is_arrow(code);
+    bool newly_pressed = false;
+    std::size_t arrows_held = 0;
+    bool only_up_or_down = false;
+    {
+        std::lock_guard<std::mutex> lock(held_keys_lock);
+        if (arrow) newly_pressed = pressed_arrows.insert(code).second;
+        arrows_held = pressed_arrows.size();
+        only_up_or_down = arrows_held == 1 && is_up_or_down(*pressed_arrows.begin());
+    }
+    VirtualScreen* screen = deps_.virtual_screen;
+    // A second arrow cancels a pending virtual screen.
+    if (arrow && newly_pressed && screen && screen->vs_pending && arrows_held >= 2) screen->vs_pending = false;
+    if (code == WXK_SPACE && !space_is_down) space_is_down = true;
+
+    // A lone Up or Down that armed the virtual screen waits for it.
+    const bool block_single_vs = screen && screen->vs_pending && only_up_or_down && !shift && !space_is_down;
+    const bool should_evaluate = arrow || (code == WXK_SPACE && (arrows_held > 0 || shift));
+    if (!should_evaluate || block_single_vs) return false;
+
+    if (arrow && newly_pressed && arrows_held == 1 && !shift && !space_is_down) {
+        // A new combination begins with this arrow.
+        combo_seed_key = code;
+        last_combo_signature.reset();
+    }
+    double delay = combo_eval_delay;
+    if (combo_seed_key == WXK_RIGHT) delay = std::max(delay, kRightSeedDelay);
+    later_.call_later(std::chrono::milliseconds(static_cast<int>(delay * 1000 + 0.5)), [this] { evaluate_combo(); });
+    return true;
+}
+
+void RunKeyboard::commit_vs() {
+    VirtualScreen* screen = deps_.virtual_screen;
+    if (!screen) return;
+    bool arrows_allow = false;
+    {
+        std::lock_guard<std::mutex> lock(held_keys_lock);
+        arrows_allow = pressed_arrows.empty() || (pressed_arrows.size() == 1 && is_up_or_down(*pressed_arrows.begin()));
+    }
+    const bool due = seconds_of(later_.now()) >= screen->vs_pending_deadline;
+    if (screen->vs_pending && !deps_.state->virtual_screen_active && due && arrows_allow) {
+        screen->_enter_virtual_screen();
+    }
+    screen->vs_pending = false;
+}
+
+void RunKeyboard::evaluate_combo() {
+    FullKeyMapKey held;
+    {
+        std::lock_guard<std::mutex> lock(held_keys_lock);
+        held.arrows = pressed_arrows;
+    }
+    // Shift as the keyboard has it now: a Shift pressed while the arrows
+    // were held sent no key event that the arrows' events could carry.
+    held.shift = key_state()->is_down(Key::shift).value_or(_shift_is_down.load());
+    held.space = space_is_down;
+    const auto found = full_key_map.find(held);
+    if (found == full_key_map.end()) {
+        combo_seed_key.reset();
+        return;
+    }
+    if (held != last_combo_signature) {
+        if (held.arrows.empty() || peek(ARROW_CLICK_CELL) <= 0) click();
+        if (held.space) arrow_with_space_combo = true;
+        store_key(found->second);
+        last_combo_signature = held;
+    }
+    combo_seed_key.reset();
 }
 
 void RunKeyboard::on_key_up(wxKeyEvent& event) {

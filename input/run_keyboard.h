@@ -9,8 +9,12 @@
 // _get_inp_keyboard_state to it, and the runs clear its state when a run
 // starts or ends.
 //
-// Not built yet: the arrow combinations and the virtual screen from a lone
-// Up or Down (arrow keys go on to the toolkit).
+// Arrow keys, and Space with an arrow or with Shift, are not delivered at
+// once: a one-shot call 0.02 s later (0.03 s while the combination began
+// with Right) turns every key then held into one key code, so that keys
+// pressed together give one code. While memory cell 50730 is 0, a lone Up
+// or Down waits 0.05 s on a second call that decides whether it opens the
+// virtual screen. Every call armed runs once; none is cancelled.
 //
 // Threads: the handlers run on the GUI thread. KEY$ and INP come from the
 // interpreter's thread (a run's, or the command loop's for a typed
@@ -29,6 +33,7 @@
 #include <string>
 #include <variant>
 
+#include "console/delayed_calls.h"
 #include "console/interactive_state.h"
 #include "core/messages.h"
 #include "input/full_key_map.h"
@@ -40,7 +45,9 @@ class wxKeyEvent;
 namespace vontra {
 
 class BrailleInputHandler;
+class MemoryMap;
 class SpeechCalls;
+class VirtualScreen;
 
 class RunKeyboard {
 public:
@@ -62,8 +69,12 @@ public:
         std::function<void()> on_resume_program;
         // The window's Braille handler (null: no key is a Braille key).
         std::function<BrailleInputHandler*()> braille_handler;
-        // The virtual screen's key table, while it is open; it takes every key.
-        std::function<void(wxKeyEvent&)> virtual_screen_key;
+        // The virtual screen: opened by a lone Up or Down, and while it is
+        // open its key table takes every key.
+        VirtualScreen* virtual_screen = nullptr;
+        // Cells 50730 (a lone Up or Down opens no virtual screen) and 51257
+        // (arrows make no key click).
+        std::shared_ptr<MemoryMap> memory_map;
         // A character typed at the window while an INPUT waits: it goes into
         // the input line (with its echo), which takes the focus.
         std::function<void(char32_t)> type_into_input_line;
@@ -85,6 +96,15 @@ public:
     // The key sink lost the focus: keys released elsewhere never come back
     // to it, so every held key is let go.
     void on_kill_focus(wxFocusEvent& event);
+
+    // The virtual screen's call, 0.05 s after a lone Up or Down: opens it
+    // when that entry is still pending, its time has come and no arrow, or
+    // only Up or Down, is held. The entry is no longer pending afterwards.
+    void commit_vs();
+    // The combination's call: the arrows held, Shift as the keyboard has it
+    // now and Space give one key code, delivered with a click unless it is
+    // the one delivered last.
+    void evaluate_combo();
 
     // One character typed or chorded at the window: into the input line
     // while an INPUT waits, else the pending KEY$ key with its echo.
@@ -125,7 +145,9 @@ public:
     bool braille_chord_processed = false;
     bool arrow_with_space_combo = false;
     double combo_eval_delay = 0.02;  // seconds before a held combination is evaluated
+    // The arrow that began the combination, pressed alone.
     std::optional<int> combo_seed_key;
+    // The keys of the combination delivered last (its code follows from them).
     std::optional<FullKeyMapKey> last_combo_signature;
     // Held arrows, Shift and Space to the key byte; never changes.
     const FullKeyMap full_key_map;
@@ -138,8 +160,15 @@ private:
     void hold(std::set<int>& keys, int key_code);
     void let_go(std::set<int>& keys, int key_code);
     void click() const;
+    int peek(int address) const;
+    // Rules of key-down: a lone Up or Down arms the virtual screen; arrows
+    // and Space are held and their combination called for (true: consumed).
+    void arm_virtual_screen(int code, bool shift);
+    bool hold_arrow_or_space(int code, bool shift);
 
     Dependencies deps_;
+    // The one-shot calls of the two timers; none outlives the keyboard.
+    DelayedCalls later_;
 };
 
 }  // namespace vontra

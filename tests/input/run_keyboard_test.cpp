@@ -8,11 +8,14 @@
 #include <wx/event.h>
 
 #include "basic/interpreter.h"
+#include "basic/kamenicky.h"
 #include "basic/memory_map.h"
 #include "basic/program_text.h"
+#include "console/virtual_screen.h"
 #include "core/codepoints.h"
 #include "input/braille_input_handler.h"
 #include "lang/lang.h"
+#include "platform/key_state.h"
 #include "queued_messages.h"
 #include "speech/speech_calls.h"
 #include "support/gui_app.h"
@@ -44,6 +47,9 @@ Ev down(int code, int mods = 0) { return {'d', code, mods}; }
 Ev up(int code, int mods = 0) { return {'u', code, mods}; }
 Ev chr(int code, int mods = 0) { return {'c', code, mods}; }
 const Ev focus_lost{'f'};
+// Shift goes down or up on the keyboard itself, without a key event.
+const Ev live_shift_down{'L'};
+const Ev live_shift_up{'l'};
 // A key pressed and released, with its char event between when it types.
 std::vector<Ev> press(int code, int typed = 0, int mods = 0) {
     std::vector<Ev> events{down(code, mods)};
@@ -74,8 +80,21 @@ protected:
             paused = false;
         };
         d.braille_handler = [this] { return braille.get(); };
-        d.virtual_screen_key = [this](wxKeyEvent& e) { log.push_back("screen " + std::to_string(e.GetKeyCode())); };
+        VirtualScreen::Dependencies v;
+        v.state = interactive;
+        v.pause_event = pause_event;
+        v.sound_queue = sound_queue;
+        v.tts_queue = tts_queue;
+        v.tts_interrupt_event = interrupt;
+        v.speech = speech.get();
+        // Its widget steps (the focus back to the input line) are not run here.
+        v.post_to_gui = [](std::function<void()>) {};
+        screen = std::make_unique<VirtualScreen>(std::move(v));
+        d.virtual_screen = screen.get();
+        d.memory_map = memory;
         d.type_into_input_line = [this](char32_t c) { log.push_back("input line " + utf8_of(c)); };
+        // The keyboard's calls run in the virtual time of the parts' clock.
+        DelayedCalls::ScopedVirtualTime virtual_time(clock);
         keyboard = std::make_unique<RunKeyboard>(std::move(d));
         interactive->interpreter_is_running = true;
     }
@@ -87,6 +106,10 @@ protected:
             if (ev.kind == 'f') {
                 wxFocusEvent lost(wxEVT_KILL_FOCUS);
                 keyboard->on_kill_focus(lost);
+                continue;
+            }
+            if (ev.kind == 'L' || ev.kind == 'l') {
+                live_keys->set(Key::shift, ev.kind == 'L');
                 continue;
             }
             const wxEventType type = ev.kind == 'd' ? wxEVT_KEY_DOWN : ev.kind == 'u' ? wxEVT_KEY_UP : wxEVT_CHAR;
@@ -110,6 +133,12 @@ protected:
     }
 
     testing::TempDir dir;
+    // Shift as the keyboard has it, which the combinations read.
+    std::shared_ptr<FakeKeyState> live_keys = std::make_shared<FakeKeyState>();
+    ScopedKeyState scoped_keys{live_keys};
+    std::shared_ptr<MemoryMap> memory = std::make_shared<MemoryMap>(std::string());
+    EventPtr pause_event = make_event(true);
+    std::unique_ptr<VirtualScreen> screen;
     EventPtr interrupt = make_event();
     bool speaking = false;
     bool paused = false;
@@ -318,13 +347,17 @@ TEST_F(RunKeyboardTest, SpeechPauseAndTheToggles) {
     EXPECT_EQ(log, Strings{"resume"});
     interrupt->clear();
 
-    // Shift+F2 pauses; the virtual screen takes every other key.
+    // Shift+F2 pauses; the open virtual screen takes every other key: Enter
+    // is no key of its table, Escape closes it.
     EXPECT_EQ(send({down(WXK_F2, wxMOD_SHIFT)}), ".");
-    interactive->virtual_screen_active = true;
-    EXPECT_EQ(send({down(WXK_RETURN), down(WXK_F2, wxMOD_SHIFT)}), "..");
-    EXPECT_EQ(log, (Strings{"resume", "pause", "screen 13", "pause"}));
+    screen->_enter_virtual_screen();
+    take_all(*sound_queue);
+    EXPECT_EQ(send({down(WXK_RETURN), down(WXK_F2, wxMOD_SHIFT), down(WXK_ESCAPE)}), "...");
+    EXPECT_EQ(log, (Strings{"resume", "pause", "pause"}));
+    EXPECT_EQ(take_all(*sound_queue), (Strings{"SOUND:290/100/5", "SOUND_THEN_TTS"}));
+    EXPECT_FALSE(interactive->virtual_screen_active);
     EXPECT_EQ(keyboard->_get_key_buffer(), "");
-    interactive->virtual_screen_active = false;
+    take_all(*tts_queue);
     interrupt->clear();
 
     // Ctrl+B and Ctrl+E on the shared stamp: the second is ignored.
@@ -341,6 +374,154 @@ TEST_F(RunKeyboardTest, SpeechPauseAndTheToggles) {
                     chr(13, wxMOD_CONTROL)}),
               "sssss");
     EXPECT_EQ(keyboard->_get_key_buffer(), "");
+}
+
+// One step of a timeline: its event `ms` milliseconds after the start.
+struct At {
+    int ms;
+    Ev ev;
+};
+
+TEST_F(RunKeyboardTest, HeldArrowsAndSpaceGiveOneCodeAndALoneUpOrDownTheVirtualScreen) {
+    const int S = wxMOD_SHIFT;
+    // Shift pressed: its key event and the keyboard's state.
+    auto shift_down = [](int ms) { return std::vector<At>{{ms, live_shift_down}, {ms, down(WXK_SHIFT, wxMOD_SHIFT)}}; };
+    auto shift_up = [](int ms) { return std::vector<At>{{ms, live_shift_up}, {ms, up(WXK_SHIFT)}}; };
+    auto join = [](std::initializer_list<std::vector<At>> parts) {
+        std::vector<At> all;
+        for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Case {
+        const char* name;
+        int screen_off;  // cell 50730
+        int silent;      // cell 51257
+        std::vector<At> timeline;
+        std::vector<int> keys;  // the codes KEY$ sees, in order
+        int clicks;
+        bool screen_open = false;
+    };
+    const std::vector<Case> cases = {
+        {"Left held: one code, one click; pressed again: again",
+         0,
+         0,
+         {{0, down(WXK_LEFT)},
+          {500, down(WXK_LEFT)},
+          {530, down(WXK_LEFT)},
+          {600, up(WXK_LEFT)},
+          {700, down(WXK_LEFT)},
+          {800, up(WXK_LEFT)}},
+         {132, 132},
+         2},
+        {"released before its 20 ms: nothing", 0, 0, {{0, down(WXK_LEFT)}, {10, up(WXK_LEFT)}}, {}, 0},
+        {"Up and Left within 20 ms: only 133", 1, 0, {{0, down(WXK_UP)}, {10, down(WXK_LEFT)}}, {133}, 1},
+        {"Right then Up within 30 ms: only 137", 1, 0, {{0, down(WXK_RIGHT)}, {25, down(WXK_UP)}}, {137}, 1},
+        {"Left then Up within 30 ms: 132 first (20 ms without Right)",
+         1,
+         0,
+         {{0, down(WXK_LEFT)}, {25, down(WXK_UP)}},
+         {132, 133},
+         2},
+        {"a Down tap opens the virtual screen and delivers nothing",
+         0,
+         0,
+         {{0, down(WXK_DOWN)}, {30, up(WXK_DOWN)}},
+         {},
+         0,
+         true},
+        {"Down held alone opens it too", 0, 0, {{0, down(WXK_DOWN)}}, {}, 0, true},
+        {"with cell 50730 = 1 Down is an arrow", 1, 0, {{0, down(WXK_DOWN)}, {60, up(WXK_DOWN)}}, {130}, 1},
+        {"Up then Left within 50 ms: 133, the screen stays closed",
+         0,
+         0,
+         {{0, down(WXK_UP)}, {40, down(WXK_LEFT)}},
+         {133},
+         1},
+        {"two Up taps within 50 ms: nothing",
+         0,
+         0,
+         {{0, down(WXK_UP)}, {10, up(WXK_UP)}, {30, down(WXK_UP)}, {40, up(WXK_UP)}},
+         {},
+         0},
+        {"cell 51257 = 1 silences the arrows, not Shift+Space's 27",
+         1,
+         1,
+         join({{{0, down(WXK_LEFT)}, {50, up(WXK_LEFT)}},
+               shift_down(100),
+               {{110, down(WXK_SPACE, S)}, {111, chr(' ', S)}, {150, up(WXK_SPACE, S)}},
+               shift_up(160)}),
+         {132, 27},
+         1},
+        {"Space then Up: 161, and the release of Space is silent",
+         0,
+         0,
+         {{0, down(WXK_SPACE)}, {0, chr(' ')}, {10, down(WXK_UP)}, {50, up(WXK_UP)}, {60, up(WXK_SPACE)}},
+         {161},
+         1},
+        {"Space alone: 32 at its release, no click",
+         0,
+         0,
+         {{0, down(WXK_SPACE)}, {0, chr(' ')}, {60, up(WXK_SPACE)}},
+         {32},
+         0},
+        {"Shift+Down+Left: 150",
+         0,
+         0,
+         join({shift_down(0), {{5, down(WXK_DOWN, S)}, {10, down(WXK_LEFT, S)}}}),
+         {150},
+         1},
+        {"Space+Down+Left: 166", 0, 0, {{0, down(WXK_SPACE)}, {5, down(WXK_DOWN)}, {10, down(WXK_LEFT)}}, {166}, 1},
+        {"Space and the four arrows: 175",
+         0,
+         0,
+         {{0, down(WXK_SPACE)}, {1, down(WXK_UP)}, {2, down(WXK_DOWN)}, {3, down(WXK_LEFT)}, {4, down(WXK_RIGHT)}},
+         {175},
+         1},
+        {"Shift+Space and the four arrows: 191",
+         0,
+         0,
+         join({shift_down(0),
+               {{1, down(WXK_SPACE, S)},
+                {2, down(WXK_UP, S)},
+                {3, down(WXK_DOWN, S)},
+                {4, down(WXK_LEFT, S)},
+                {5, down(WXK_RIGHT, S)}}}),
+         {191},
+         1},
+        // The event says no Shift: the keyboard's own state counts.
+        {"Shift as the keyboard has it now", 1, 0, {{0, live_shift_down}, {0, down(WXK_LEFT)}}, {148}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory->poke(50730, c.screen_off);
+        memory->poke(51257, c.silent);
+        const auto start = clock->now();
+        std::vector<int> keys;
+        size_t next = 0;
+        const int end = c.timeline.back().ms + 200;
+        for (int t = 0; t <= end; ++t) {
+            // The calls due now run before the keys of this moment.
+            clock->advance(start + std::chrono::milliseconds(t) - clock->now());
+            for (; next < c.timeline.size() && c.timeline[next].ms == t; ++next) send({c.timeline[next].ev});
+            const std::string key = keyboard->_get_key_buffer();
+            if (!key.empty()) {
+                std::size_t pos = 0;
+                keys.push_back(*kamenicky_byte(next_code_point(key, pos)));
+            }
+        }
+        EXPECT_EQ(keys, c.keys);
+        const Strings sounds = take_all(*sound_queue);
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "CLICK:2"), c.clicks);
+        EXPECT_EQ(interactive->virtual_screen_active.load(), c.screen_open);
+        // Every key let go, the screen closed, for the next case.
+        if (interactive->virtual_screen_active) screen->_exit_virtual_screen();
+        send({live_shift_up, up(WXK_SHIFT), up(WXK_UP), up(WXK_DOWN), up(WXK_LEFT), up(WXK_RIGHT), up(WXK_SPACE)});
+        clock->advance(std::chrono::milliseconds(100));
+        keyboard->_get_key_buffer();
+        take_all(*sound_queue);
+        take_all(*tts_queue);
+        pause_event->set();
+    }
 }
 
 // KEY$ gives back the code it was given: ASC(KEY$) is the code and KEY$ is

@@ -3,6 +3,7 @@
 // KEY$ and INP while its three text controls are disabled, and an INPUT
 // answered while its prompt is still spoken gets what was typed.
 #include "basic/interpreter.h"
+#include "basic/memory_map.h"
 #include "input_window.h"
 
 namespace vontra {
@@ -93,6 +94,66 @@ TEST_F(TypedAheadInputTest, AnAnswerTypedWhileThePromptIsSpokenIsTaken) {
     ASSERT_TRUE(pump_until([&] { return frame->input_field->GetValue() == "bob"; }));
     keys().Char(WXK_RETURN);
     ASSERT_TRUE(console_has_line("HI bob")) << console();
+}
+
+}  // namespace
+}  // namespace vontra
+
+namespace vontra {
+namespace {
+
+class ArrowKeysWindowTest : public InputWindowTest {
+protected:
+    // Holds `keys` down in order, then lets them go in reverse.
+    void hold(std::initializer_list<int> held, const std::string& until_line) {
+        for (int key : held) this->keys().KeyDown(key);
+        EXPECT_TRUE(console_has_line(until_line)) << console();
+        for (auto it = std::rbegin(held); it != std::rend(held); ++it) this->keys().KeyUp(*it);
+    }
+};
+
+TEST_F(ArrowKeysWindowTest, HeldArrowsShiftAndSpaceReachKeyAsOneCode) {
+    // Cell 50730 = 1: a lone Up or Down is an arrow like the others.
+    start_run(
+        "5 POKE 50730,1\n"
+        "10 K$=KEY$:IF K$=\"\" THEN 10\n"
+        "20 IF K$=CHR$(ASC(K$)) THEN PRINT ASC(K$):GOTO 10\n"
+        "30 PRINT \"MISMATCH\";ASC(K$):GOTO 10\n");
+    ASSERT_TRUE(pump_until([&] { return frame->memory_map->peek(50730) == 1; }));
+    // Keys pressed "together" arrive one after the other: under load the
+    // first may be delivered alone before the whole combination.
+    hold({WXK_UP, WXK_LEFT}, " 133");
+    hold({WXK_SHIFT, WXK_DOWN, WXK_LEFT}, " 150");
+    hold({WXK_SPACE, WXK_UP, WXK_DOWN, WXK_LEFT}, " 167");
+    EXPECT_EQ(console().find("MISMATCH"), std::string::npos) << console();
+}
+
+TEST_F(ArrowKeysWindowTest, InpReadsTheHeldArrowsAndShift) {
+    start_run("10 IF INP(%8C)<>69 THEN 10\n20 PRINT \"HELD\"\n30 IF INP(%8C)<>0 THEN 30\n40 PRINT \"FREE\"\n");
+    hold({WXK_SHIFT, WXK_UP, WXK_LEFT}, "HELD");
+    EXPECT_TRUE(console_has_line("FREE")) << console();
+}
+
+TEST_F(ArrowKeysWindowTest, ADownTapOpensTheVirtualScreenWhileTheProgramWaits) {
+    start_run("10 PRINT \"FIRST ROW\"\n20 K$=KEY$:IF K$=\"\" THEN 20\n30 PRINT ASC(K$):GOTO 20\n");
+    ASSERT_TRUE(console_has_line("FIRST ROW"));
+    const size_t mark = recording->speaks().size();
+    keys().KeyDown(WXK_DOWN);
+    keys().KeyUp(WXK_DOWN);
+    ASSERT_TRUE(pump_until([&] { return frame->virtual_screen_active.load(); }));
+    // The row is heard after the announcement, while the run waits.
+    ASSERT_TRUE(pump_until([&] {
+        const auto said = spoken_since(mark);
+        return std::find(said.begin(), said.end(), "FIRST ROW") != said.end();
+    }));
+    EXPECT_FALSE(frame->pause_event->is_set());
+    keys().Char(WXK_ESCAPE);
+    ASSERT_TRUE(pump_until([&] { return !frame->virtual_screen_active && frame->pause_event->is_set(); }));
+    // The program goes on; neither the Down nor the Escape reached KEY$.
+    keys().Char('x');
+    ASSERT_TRUE(console_has_line(" 120")) << console();
+    EXPECT_EQ(console().find(" 130"), std::string::npos);
+    EXPECT_EQ(console().find(" 27"), std::string::npos);
 }
 
 }  // namespace
