@@ -41,6 +41,11 @@ FieldDialogParentMembers MyFrame::field_dialog_members() {
     m.braille_chord_keys = &run_keyboard_->braille_chord_keys;
     m.braille_chord_processed = &run_keyboard_->braille_chord_processed;
     m.key_echo_mode = &key_echo_mode;
+    m._is_braille_currently_active = [this] { return _is_braille_currently_active(); };
+    m._play_char_type_sound = [this](char32_t ch) { _play_char_type_sound(ch); };
+    m._process_char_echo = [this](char32_t ch) { _process_char_echo(ch); };
+    m.toggle_braille_keyboard = [this] { toggle_braille_keyboard(); };
+    m.toggle_key_echo = [this] { toggle_key_echo(); };
     return m;
 }
 

@@ -60,9 +60,9 @@ struct FieldDialogParentMembers {
     // "voice", "sound" or "slova"; read as "voice" when absent.
     const Shared<std::string>* key_echo_mode = nullptr;
     // The echo sound of a character's class; absent: a click instead.
-    std::function<void(const std::string&)> _play_char_type_sound;
+    std::function<void(char32_t)> _play_char_type_sound;
     // The echo of a typed character; absent: the character is spoken.
-    std::function<void(const std::string&)> _process_char_echo;
+    std::function<void(char32_t)> _process_char_echo;
     // Ctrl+B and Ctrl+E.
     std::function<void()> toggle_braille_keyboard;
     std::function<void()> toggle_key_echo;

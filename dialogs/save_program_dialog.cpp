@@ -15,7 +15,8 @@ SaveProgramDialog::SaveProgramDialog(wxWindow* parent, std::filesystem::path fol
                                  .label = _("Filename"),
                                  .field_style = wxTE_PROCESS_ENTER,
                                  .initial_text = {},
-                                 .prompt = _("Save program. Enter filename and press Enter.")}),
+                                 .prompt = _("Save program. Enter filename and press Enter."),
+                                 .shift_test = SingleFieldConduct::ShiftTest::by_selection}),
       txt_filename(field()),
       default_folder(std::move(folder)) {
     txt_filename->Bind(wxEVT_TEXT_ENTER, &SaveProgramDialog::on_ok, this);

@@ -21,6 +21,7 @@ SingleFieldDialog::SingleFieldDialog(wxWindow* parent, const Layout& layout)
                             wxTE_PROCESS_TAB | layout.field_style);
     sizer->Add(field_, 0, wxALL | wxEXPAND, 5);
     if (!layout.initial_text.empty()) field_->SetSelection(-1, -1);
+    conduct_ = std::make_unique<SingleFieldConduct>(this, field_, announced, layout.shift_test);
 
     field_->Bind(wxEVT_KEY_DOWN, &SingleFieldDialog::on_key_down, this);
     field_->Bind(wxEVT_CHAR, &SingleFieldDialog::on_char, this);
@@ -68,9 +69,9 @@ void SingleFieldDialog::end_with(int id) {
         SetReturnCode(id);
 }
 
-// Every key goes on to the field for now.
-void SingleFieldDialog::on_key_down(wxKeyEvent& event) { event.Skip(); }
-void SingleFieldDialog::on_char(wxKeyEvent& event) { event.Skip(); }
-void SingleFieldDialog::on_key_up(wxKeyEvent& event) { event.Skip(); }
+void SingleFieldDialog::on_key_down(wxKeyEvent& event) { conduct_->on_key_down(event); }
+void SingleFieldDialog::on_char(wxKeyEvent& event) { conduct_->on_char(event); }
+void SingleFieldDialog::on_key_up(wxKeyEvent& event) { conduct_->on_key_up(event); }
+void SingleFieldDialog::_handle_selection_change() { conduct_->_handle_selection_change(); }
 
 }  // namespace vontra

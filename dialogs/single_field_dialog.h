@@ -20,6 +20,7 @@
 
 #include "console/delayed_calls.h"
 #include "dialogs/field_dialog_parent.h"
+#include "dialogs/single_field_conduct.h"
 #include "speech/speech_calls.h"
 
 class wxTextCtrl;
@@ -32,8 +33,9 @@ inline constexpr std::chrono::milliseconds kFieldDialogPromptDelay{100};
 class SingleFieldDialog : public wxDialog, public SpeechChannelOwner {
 public:
     // The field's selection as last announced; -1 and -1: none announced.
-    long sel_from = -1;
-    long sel_to = -1;
+    FieldSelection announced;
+    long& sel_from = announced.sel_from;
+    long& sel_to = announced.sel_to;
 
     // The one field.
     wxTextCtrl* field() const { return field_; }
@@ -45,10 +47,12 @@ public:
     // with wxID_OK or leaves it open.
     virtual void on_ok(wxCommandEvent& event) = 0;
 
-    // The field's key events.
+    // The field's key events, heard as single_field_conduct.h tells.
     void on_key_down(wxKeyEvent& event);
     void on_char(wxKeyEvent& event);
     void on_key_up(wxKeyEvent& event);
+    // After Shift+Left or Shift+Right: what the selection gained or lost.
+    void _handle_selection_change();
 
 protected:
     struct Layout {
@@ -57,6 +61,8 @@ protected:
         long field_style = 0;      // added to wxTE_PROCESS_TAB
         std::string initial_text;  // put into the field and selected
         std::string prompt;        // spoken 100 ms after construction
+        // When Shift+Left and Shift+Right may change the selection.
+        SingleFieldConduct::ShiftTest shift_test = SingleFieldConduct::ShiftTest::by_caret;
     };
     SingleFieldDialog(wxWindow* parent, const Layout& layout);
 
@@ -69,6 +75,7 @@ private:
 
     wxTextCtrl* field_ = nullptr;
     std::string prompt_;
+    std::unique_ptr<SingleFieldConduct> conduct_;
     // Last, so that pending calls are dropped before the rest goes.
     DelayedCalls delayed_;
 };

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,11 +17,14 @@
 
 #include <wx/frame.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
+#include "core/codepoints.h"
 #include "dialogs/accessible_message_dialog.h"
 #include "dialogs/field_dialog_parent.h"
 #include "dialogs/single_field_dialog.h"
 #include "input/braille_input_handler.h"
+#include "input/text_clipboard.h"
 #include "speaking_frame.h"
 #include "support/gui_app.h"
 
@@ -38,7 +42,9 @@ inline constexpr int kLeftOpen = wxID_ABORT;
 
 // A parent window with the members of the main window (kind main) or only
 // those of the text viewer (kind viewer). `speak` and
-// `_speak_nonblocking_with_done` queue as the viewer's do.
+// `_speak_nonblocking_with_done` queue as the viewer's do; the main
+// window's echo helpers and toggles, when a test asks for them, are
+// recorded in `echoed` and `toggles`.
 class StandInParent : public wxFrame, public FieldDialogParent {
 public:
     enum class Kind { main, viewer };
@@ -66,29 +72,127 @@ public:
         m.tts_interrupt_event = tts_interrupt_event;
         if (kind == Kind::viewer) return m;
         m.word_buffer = &word_buffer;
-        m.braille_handler = &braille_handler;
+        m._is_braille_currently_active = [this] { return braille_on; };
+        m.braille_handler = braille_handler.get();
         m.active_braille_keys = &active_braille_keys;
         m.braille_chord_keys = &braille_chord_keys;
         m.braille_chord_processed = &braille_chord_processed;
         m.key_echo_mode = &key_echo_mode;
+        if (has_echo_helpers) {
+            m._play_char_type_sound = [this](char32_t c) { echoed.push_back("sound " + utf8_of(c)); };
+            m._process_char_echo = [this](char32_t c) { echoed.push_back("echo " + utf8_of(c)); };
+        }
+        m.toggle_braille_keyboard = [this] { toggles.push_back("keyboard"); };
+        m.toggle_key_echo = [this] { toggles.push_back("echo"); };
         return m;
     }
 
     const Kind kind;
     bool has_speak = true;
+    bool has_echo_helpers = true;
+    bool braille_on = false;
     std::shared_ptr<TtsQueue> tts_queue = std::make_shared<TtsQueue>();
     std::shared_ptr<SoundQueue> sound_queue = std::make_shared<SoundQueue>();
     EventPtr tts_interrupt_event = make_event();
     PronunciationMap pronunciation_map;
     std::string word_buffer;
-    BrailleInputHandler braille_handler;
+    std::unique_ptr<BrailleInputHandler> braille_handler = std::make_unique<BrailleInputHandler>();
     std::set<int> active_braille_keys;
     std::set<int> braille_chord_keys;
     bool braille_chord_processed = false;
     Shared<std::string> key_echo_mode{std::string("voice")};
+    std::vector<std::string> echoed;
+    std::vector<std::string> toggles;
 };
 
 inline const char* kind_name(StandInParent::Kind kind) { return kind == StandInParent::Kind::main ? "main" : "viewer"; }
+
+// Keys pressed for real (XTest) in the window that has the focus. Each
+// call returns once the field has had the key's release (and the
+// modifiers') and the queued calls it made have run.
+class RealKeys {
+public:
+    explicit RealKeys(wxWindow* field) : filter_(field) { wxEvtHandler::AddFilter(&filter_); }
+    ~RealKeys() { wxEvtHandler::RemoveFilter(&filter_); }
+    RealKeys(const RealKeys&) = delete;
+    RealKeys& operator=(const RealKeys&) = delete;
+
+    // "a", "Left", "S-Left" (Shift), "C-Right" (Ctrl), "C-S-Right", "Ctrl"
+    // (the key alone), "Back", "Del", "Home", "End", "Up", "Down", "Tab",
+    // "Space".
+    bool press(const std::string& name) {
+        int modifiers = 0;
+        std::string key = name;
+        for (;;) {
+            if (key.rfind("C-", 0) == 0 && key.size() > 2) {
+                modifiers |= wxMOD_CONTROL;
+                key = key.substr(2);
+            } else if (key.rfind("S-", 0) == 0 && key.size() > 2) {
+                modifiers |= wxMOD_SHIFT;
+                key = key.substr(2);
+            } else {
+                break;
+            }
+        }
+        const int ups = filter_.ups + 1 + (modifiers & wxMOD_CONTROL ? 1 : 0) + (modifiers & wxMOD_SHIFT ? 1 : 0);
+        wxUIActionSimulator().Char(code_of(key), modifiers);
+        return settled([&] { return filter_.ups >= ups; });
+    }
+    // A key held down, or let go, alone.
+    bool down(const std::string& key) {
+        const int downs = filter_.downs + 1;
+        wxUIActionSimulator().KeyDown(code_of(key));
+        return settled([&] { return filter_.downs >= downs; });
+    }
+    bool up(const std::string& key) {
+        const int ups = filter_.ups + 1;
+        wxUIActionSimulator().KeyUp(code_of(key));
+        return settled([&] { return filter_.ups >= ups; });
+    }
+
+    static int code_of(const std::string& key) {
+        static const std::map<std::string, int> named = {
+            {"Left", WXK_LEFT}, {"Right", WXK_RIGHT}, {"Up", WXK_UP},        {"Down", WXK_DOWN},
+            {"Home", WXK_HOME}, {"End", WXK_END},     {"Back", WXK_BACK},    {"Del", WXK_DELETE},
+            {"Tab", WXK_TAB},   {"Space", WXK_SPACE}, {"Ctrl", WXK_CONTROL}, {"Enter", WXK_RETURN},
+        };
+        if (auto it = named.find(key); it != named.end()) return it->second;
+        return static_cast<unsigned char>(key.at(0));
+    }
+
+private:
+    struct Filter : wxEventFilter {
+        explicit Filter(wxWindow* w) : window(w) {}
+        int FilterEvent(wxEvent& event) override {
+            if (event.GetEventObject() == window) {
+                if (event.GetEventType() == wxEVT_KEY_UP) ++ups;
+                if (event.GetEventType() == wxEVT_KEY_DOWN) ++downs;
+            }
+            return Event_Skip;
+        }
+        wxWindow* window;
+        int ups = 0;
+        int downs = 0;
+    };
+    static bool settled(const std::function<bool()>& done) {
+        if (!pump_until(done)) return false;
+        return pump_until([] { return !wxTheApp->HasPendingEvents(); });
+    }
+    Filter filter_;
+};
+
+// A clipboard of the test's own: what it holds, and whether it fails.
+struct FakeClipboard : TextClipboard {
+    bool set_text(const std::string& text) override {
+        if (failing) return false;
+        held = text;
+        return true;
+    }
+    std::optional<std::string> get_text() override { return failing ? std::nullopt : held; }
+    void flush() override {}
+    std::optional<std::string> held;
+    bool failing = false;
+};
 
 // What was queued on a speech queue, taken off it, one line a message:
 // "PURGE text", "BLOCKING 56 text", "WITH_HANDLE text", "INTERRUPT", ...
