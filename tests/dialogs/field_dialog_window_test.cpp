@@ -3,7 +3,9 @@
 // presses where the controls' own handling matters.
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "dialogs/save_program_dialog.h"
 #include "dialogs/search_text_dialog.h"
@@ -153,6 +155,118 @@ TEST_F(FieldDialogWindowTest, FindSpeaksItsPromptAndEndsWithTheLastTextAtOnce) {
     });
     EXPECT_EQ(result, wxID_OK);
     EXPECT_EQ(dialog.get_text(), "PRINT");
+}
+
+// Typing a name by ear, with the sound worker's log of the cues.
+class FieldTypingWindowTest : public FieldDialogWindowTest {
+protected:
+    void SetUp() override {
+        keep_env("VONTRA_SOUND_LOG", home.file("sounds.jsonl"));
+        FieldDialogWindowTest::SetUp();
+    }
+    // The cues the sound worker has taken, by kind ("BEEP", "CLICK", ...).
+    std::vector<std::string> cues() const {
+        std::vector<std::string> kinds;
+        std::istringstream lines(home.read("sounds.jsonl"));
+        for (std::string line; std::getline(lines, line);) {
+            const auto at = line.find("\"kind\":\"");
+            if (at != std::string::npos) kinds.push_back(line.substr(at + 8, line.find('"', at + 8) - at - 8));
+        }
+        return kinds;
+    }
+    // Presses `key` and waits until `words` are said (and the `cue`, when
+    // given, is played) after it.
+    void expect_heard(testing::RealKeys& keys, const std::string& key, const std::string& words,
+                      const std::string& cue = {}) {
+        SCOPED_TRACE("key " + key);
+        mark();
+        const size_t before = cues().size();
+        ASSERT_TRUE(keys.press(key));
+        if (!words.empty()) {
+            EXPECT_TRUE(heard(words));
+        }
+        if (!cue.empty()) {
+            EXPECT_TRUE(pump_until([&] {
+                const auto now = cues();
+                return std::find(now.begin() + std::min(before, now.size()), now.end(), cue) != now.end();
+            }));
+        }
+    }
+    std::string say(char c) {
+        const auto it = frame->pronunciation_map.find(std::string(1, c));
+        return it == frame->pronunciation_map.end() ? std::string(1, c) : it->second;
+    }
+};
+
+TEST_F(FieldTypingWindowTest, ANameTypedInSaveAsByEar) {
+    SaveProgramDialog dialog(frame, folder);
+    const int result = run_modal(dialog, [&] {
+        ASSERT_TRUE(heard("Save program. Enter filename and press Enter."));
+        ASSERT_TRUE(focus_in_field(dialog));
+        testing::RealKeys keys(dialog.txt_filename);
+        for (char c : std::string("big gmae")) expect_heard(keys, c == ' ' ? "Space" : std::string(1, c), say(c));
+        expect_heard(keys, "Left", say('e'));
+        expect_heard(keys, "Left", say('a'));
+        expect_heard(keys, "Back", say('m'));  // "big gae"
+        expect_heard(keys, "Right", say('e'));
+        expect_heard(keys, "Back", say('a'));  // "big ge"
+        expect_heard(keys, "Home", say('b'));
+        expect_heard(keys, "Left", say('b'), "BEEP");
+        expect_heard(keys, "End", "", "BEEP");
+        expect_heard(keys, "C-Left", "ge");
+        expect_heard(keys, "S-End", "ge selected.");
+        for (char c : std::string("game")) expect_heard(keys, std::string(1, c), say(c));
+        EXPECT_EQ(dialog.txt_filename->GetValue(), "big game");
+        wxUIActionSimulator().Char(WXK_RETURN);  // the dialog ends before the key's release
+        EXPECT_TRUE(pump_until([&] { return !dialog.IsModal(); }));
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(dialog.get_path(), folder / "big game.bas");
+}
+
+TEST_F(FieldTypingWindowTest, ASearchTextTypedInBrailleChords) {
+    frame->on_set_keyboard_type("braille");
+    SearchTextDialog dialog(frame);
+    const int result = run_modal(dialog, [&] {
+        ASSERT_TRUE(heard("Find text. Enter search text and press Enter."));
+        ASSERT_TRUE(focus_in_field(dialog));
+        testing::RealKeys keys(dialog.txt_search);
+        // Dots 1 and 2 (F and D): b; dot 1: a; dots 1 3 4 6 (F S J L): x.
+        const std::vector<std::pair<std::vector<std::string>, char>> chords = {
+            {{"f", "d"}, 'b'}, {{"f"}, 'a'}, {{"f", "s", "j", "l"}, 'x'}};
+        for (const auto& [chord, typed] : chords) {
+            mark();
+            for (const auto& k : chord) ASSERT_TRUE(keys.down(k));
+            for (const auto& k : chord) ASSERT_TRUE(keys.up(k));
+            EXPECT_TRUE(heard(say(typed)));
+        }
+        expect_heard(keys, "q", "Invalid key in Braille keyboard mode.");
+        EXPECT_EQ(dialog.txt_search->GetValue(), "bax");
+        wxUIActionSimulator().Char(WXK_RETURN);  // the dialog ends before the key's release
+        EXPECT_TRUE(pump_until([&] { return !dialog.IsModal(); }));
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(dialog.get_text(), "bax");
+}
+
+TEST_F(FieldTypingWindowTest, CopyAndPasteThroughTheToolkitsClipboard) {
+    SearchTextDialog dialog(frame, "", "line", 1, 100);
+    const int result = run_modal(dialog, [&] {
+        ASSERT_TRUE(focus_in_field(dialog));
+        testing::RealKeys keys(dialog.txt_search);
+        for (const char* digit : {"1", "2"}) ASSERT_TRUE(keys.press(digit));
+        expect_heard(keys, "C-a", "Selected 12");
+        expect_heard(keys, "C-c", "Copied, 12");
+        expect_heard(keys, "End", "", "BEEP");
+        expect_heard(keys, "C-v", "Pasted, 12");
+        EXPECT_EQ(dialog.txt_search->GetValue(), "1212");
+        expect_heard(keys, "C-a", "Selected 1212");
+        expect_heard(keys, "C-x", "Cut, 1212");
+        EXPECT_EQ(dialog.txt_search->GetValue(), "");
+        expect_heard(keys, "C-v", "Pasted, 1212");
+    });
+    EXPECT_EQ(result, kLeftOpen);
+    EXPECT_EQ(dialog.txt_search->GetValue(), "1212");
 }
 
 // The tables of the stand-in parents, heard through the real window.
