@@ -22,6 +22,22 @@ void MyFrame::make_editor_components() {
     f.interpreter = [this] { return interpreter.get(); };
     f.runs = program_runs_.get();
     f.speech = speech_calls_.get();
+    f.window = this;
+    f.input_field = input_field;
+    f.state = interactive_state;
+    f.tts_queue = tts_queue;
+    f.tts_interrupt_event = tts_interrupt_event;
+    f.sound_queue = sound_queue;
+    f.programs_folder = [this] { return programs_folder; };
+    f.get_active_mode = [this] { return active_mode.load(); };
+    f.reset_to_conversational_mode = [this](bool speak_mode) { _reset_to_conversational_mode(speak_mode); };
+    f.erase_output = [this] { _erase_output(); };
+    f.display_output = [this](const std::string& text) {
+        DisplayOutputOptions options;
+        options.own_line = true;
+        _display_output(text, options);
+    };
+    f.show_error_dialog = [this](const std::string& message) { show_error_dialog(message); };
     program_files_ = std::make_unique<ProgramFiles>(std::move(f));
 }
 

@@ -11,14 +11,24 @@
 //
 // The announcers: each reads the editor afresh, with the caret in the
 // middle of the program. Target: under 5 ms each.
+//
+// Loading: the longest step that a load of a 3,000-line .txt or .bas file
+// hands to the GUI thread (the reading, parsing and loading run on the
+// loader thread). Target: under 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "basic/interpreter.h"
+#include "console/interactive_state.h"
 #include "editor/program_editor.h"
 #include "editor/program_files.h"
 #include "speech/speech_calls.h"
@@ -133,5 +143,56 @@ BENCHMARK(BM_AnnounceCharacter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnnounceWord)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnnounceLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnnounceSelection)->Unit(benchmark::kMicrosecond);
+
+void load_steps(benchmark::State& state, bool tokenised) {
+    EditorWindow w;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vontra_editor_bench";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / (tokenised ? "big.bas" : "big.txt");
+    VontraInterpreter interpreter;
+    if (tokenised) {
+        interpreter.load_program(numbered_program_lines(program_of_lines(3000)));
+        const Bytes bytes = interpreter.serialize_program();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    } else {
+        std::ofstream(path, std::ios::binary) << program_of_lines(3000);
+    }
+    std::vector<std::function<void()>> posted;
+    ProgramFiles::Dependencies d;
+    d.editor = w.editor;
+    d.program_text = w.text;
+    d.post_to_gui = [&posted](std::function<void()> work) { posted.push_back(std::move(work)); };
+    d.interpreter = [&interpreter] { return &interpreter; };
+    d.state = std::make_shared<InteractiveState>();
+    d.erase_output = [] {};
+    d.display_output = [](const std::string&) {};
+    d.reset_to_conversational_mode = [](bool) {};
+    d.show_error_dialog = [&state](const std::string& message) { state.SkipWithError(message.c_str()); };
+    ProgramFiles files(std::move(d));
+    w.editor->Bind(wxEVT_TEXT, &ProgramFiles::on_editor_text, &files);
+    for (auto _ : state) {
+        w.editor->SetValue("10 REM before");
+        posted.clear();
+        if (tokenised) {
+            files._load_program_in_background(path);
+        } else {
+            files._load_text_program_in_background(path);
+        }
+        std::chrono::duration<double> longest{0};
+        for (auto& step : posted) {
+            const auto start = std::chrono::steady_clock::now();
+            step();
+            longest = std::max<std::chrono::duration<double>>(longest, std::chrono::steady_clock::now() - start);
+        }
+        state.SetIterationTime(longest.count());
+    }
+    std::filesystem::remove_all(folder);
+}
+
+void BM_LongestGuiStepOfATextLoad(benchmark::State& state) { load_steps(state, false); }
+void BM_LongestGuiStepOfABasLoad(benchmark::State& state) { load_steps(state, true); }
+BENCHMARK(BM_LongestGuiStepOfATextLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongestGuiStepOfABasLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

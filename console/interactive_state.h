@@ -73,6 +73,11 @@ struct InteractiveState {
     // The virtual screen (review mode) is open: it holds the run and the
     // input line, and the commands that would change the console wait.
     std::atomic<bool> virtual_screen_active{false};
+    // Held by the command loop while a typed command runs in the
+    // interpreter, and by a program loader while it resets and loads the
+    // interpreter, so that neither changes it under the other. Never taken
+    // on the GUI thread (a command may wait for it).
+    std::mutex interpreter_command_lock;
 };
 
 }  // namespace vontra

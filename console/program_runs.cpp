@@ -440,6 +440,8 @@ void ProgramRuns::_start_command_loop() {
     d.run_command = [this](const std::string& command) {
         // A typed command: a job of its own that fails is heard again.
         if (deps_.printer) deps_.printer->new_print_period();
+        // A program loader waits until the command is done with the interpreter.
+        std::lock_guard<std::mutex> lock(deps_.state->interpreter_command_lock);
         interpreter().run_command(command);
     };
     d.interpreter_running = [this] { return interpreter()._is_running.load(); };

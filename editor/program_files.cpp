@@ -5,14 +5,25 @@
 #include <wx/thread.h>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 
+#include "basic/bas_format.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
+#include "basic/program_paths.h"
+#include "console/interactive_state.h"
 #include "console/program_runs.h"
+#include "core/atomic_file.h"
 #include "core/codepoints.h"
+#include "dialogs/program_open_dialog.h"
+#include "dialogs/text_decoding.h"
+#include "dialogs/title_announcement.h"
 #include "lang/lang.h"
 #include "speech/speech_calls.h"
 
@@ -35,7 +46,59 @@ void load_into_interpreter(VontraInterpreter& interpreter, const std::vector<Von
     }
 }
 
+bool has_extension(const std::filesystem::path& path, std::string_view lower) {
+    const std::string ext = path.filename().string();
+    const std::string_view found = program_name_extension(ext);
+    if (found.size() != lower.size()) return false;
+    for (size_t i = 0; i < found.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(found[i])) != lower[i]) return false;
+    return true;
+}
+
+// The text of a program file as the editor holds it: strict UTF-8 (an
+// overlong form, a surrogate or a cut sequence fails), without a leading
+// byte-order mark (kept, it would hide line 1's number), every CR LF and
+// lone CR one line feed. A zero character fails: the editor cannot hold
+// it, and a save would then write what it does hold over the file.
+std::string read_program_text(const std::filesystem::path& path) {
+    OwnedFileContent file = read_owned_file(path.string());
+    switch (file.status) {
+        case OwnedFileContent::Status::READ: break;
+        case OwnedFileContent::Status::MISSING:
+            throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), path.string());
+        case OwnedFileContent::Status::NOT_A_FILE: throw std::runtime_error(_f("'%s' is not a file.", path.string()));
+        default: throw std::system_error(file.error, path.string());
+    }
+    std::string& bytes = file.content;
+    if (!is_valid_utf8(bytes)) throw std::runtime_error(_("The file is not valid UTF-8 text."));
+    if (bytes.find('\0') != std::string::npos)
+        throw std::runtime_error(_("The file holds a zero character, which the editor cannot hold."));
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+    return to_lf_line_ends(bytes);
+}
+
+// The editor's listing of a .bas file: each line's text and a line feed.
+std::string listing_of(const std::vector<VontraBasicLine>& lines) {
+    std::string listing;
+    for (const VontraBasicLine& line : lines) {
+        listing += line.to_text();
+        listing += '\n';
+    }
+    return listing;
+}
+
 }  // namespace
+
+// The loader threads: one load at a time, and the window's close waits for
+// the threads (which stop at their next step once it has begun).
+struct ProgramFiles::Loaders {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int running = 0;
+    std::atomic<bool> closing{false};
+    // Held by a loader for its whole work.
+    std::mutex one_at_a_time;
+};
 
 // The hand-over of the editor's text to another thread: each request is
 // finished by the GUI thread's step, or, when that step is dropped unrun
@@ -69,7 +132,8 @@ struct ProgramFiles::TextWaits {
     bool closed = false;
 };
 
-ProgramFiles::ProgramFiles(Dependencies deps) : deps_(std::move(deps)), waits_(std::make_shared<TextWaits>()) {
+ProgramFiles::ProgramFiles(Dependencies deps)
+    : deps_(std::move(deps)), waits_(std::make_shared<TextWaits>()), loaders_(std::make_shared<Loaders>()) {
     ProgramTextState& text = *deps_.program_text;
     text._editor_last_saved_text = editor_text(deps_.editor);
     text._editor_dirty = false;
@@ -78,12 +142,16 @@ ProgramFiles::ProgramFiles(Dependencies deps) : deps_(std::move(deps)), waits_(s
 
 ProgramFiles::~ProgramFiles() { close(); }
 
-void ProgramFiles::close() {
+void ProgramFiles::close(std::chrono::milliseconds loaders_limit) {
     {
         std::lock_guard<std::mutex> lock(waits_->mutex);
         waits_->closed = true;
     }
     waits_->changed.notify_all();
+    loaders_->closing = true;
+    std::unique_lock<std::mutex> lock(loaders_->mutex);
+    if (loaders_->running > 0 && deps_.tts_interrupt_event) deps_.tts_interrupt_event->set();
+    loaders_->idle.wait_for(lock, loaders_limit, [&] { return loaders_->running == 0; });
 }
 
 // The close sequence with its save prompt replaces this; meanwhile a close
@@ -222,12 +290,199 @@ void ProgramFiles::_update_editor_on_main_thread(const std::string& program_text
 // The saving replaces this.
 void ProgramFiles::_on_program_saved_from_command(const std::string&) {}
 
-// ---- Opening, loading and saving: the program files replace these ----
+// ---- Opening and loading ----
 
-void ProgramFiles::load_file() {}
-void ProgramFiles::_trigger_load_file_dialog() {}
-void ProgramFiles::_handle_load_command(const std::string&) {}
-void ProgramFiles::on_load_file_template() {}
+bool ProgramFiles::program_is_running() const {
+    if (deps_.state && deps_.state->interpreter_is_running) return true;
+    VontraInterpreter* interpreter = deps_.interpreter ? deps_.interpreter() : nullptr;
+    return interpreter && interpreter->_is_running;
+}
+
+bool ProgramFiles::refuse_load_while_running() {
+    if (!program_is_running()) return false;
+    if (deps_.speech) deps_.speech->speak(_("A program cannot be loaded while a program is running."));
+    return true;
+}
+
+void ProgramFiles::load_file() {
+    if (refuse_load_while_running()) return;
+    const std::string title = _("List of saved programs");
+    std::optional<std::filesystem::path> chosen;
+    int answer = wxID_CANCEL;
+    {
+        ProgramOpenDialog dialog(deps_.window, title, deps_.programs_folder(), deps_.tts_queue,
+                                 deps_.tts_interrupt_event, deps_.sound_queue);
+        TitleThenFirstItem opening(*deps_.tts_queue, title, deps_.post_to_gui,
+                                   [&dialog] { dialog.announce_and_select_first_item(); });
+        answer = dialog.ShowModal();
+        opening.close();
+        chosen = dialog.selected_path;
+    }
+    if (answer == wxID_OK) {
+        if (chosen && has_extension(*chosen, ".bas")) {
+            start_loader(*chosen, true);
+        } else if (chosen && has_extension(*chosen, ".txt")) {
+            start_loader(*chosen, false);
+        }
+    } else {
+        deps_.post_to_gui([this] { deps_.reset_to_conversational_mode(true); });
+    }
+    // The input line keeps the focus once the dialog is gone.
+    if (deps_.input_field) {
+        deps_.input_field->SetFocus();
+        deps_.post_to_gui([this] { deps_.input_field->SetFocus(); });
+    }
+}
+
+void ProgramFiles::_trigger_load_file_dialog() {
+    deps_.post_to_gui([this] { load_file(); });
+}
+
+void ProgramFiles::_handle_load_command(const std::string& filename) {
+    deps_.post_to_gui([this, filename] { _handle_load_command_on_main_thread(filename); });
+}
+
+void ProgramFiles::_handle_load_command_on_main_thread(const std::string& filename) {
+    if (refuse_load_while_running()) return;
+    // Downloaded programs run LOAD too: a name that leads out of the
+    // programs folder is refused.
+    const ProgramPathCheck found = find_program_file(deps_.programs_folder(), filename);
+    if (found.refusal || found.path.empty()) {
+        const std::string message = found.refusal ? *found.refusal : _f("ERROR: File '%s' not found.", filename);
+        deps_.speech->notify(
+            message, [this] { deps_.reset_to_conversational_mode(false); }, AnnounceAfter::none);
+        return;
+    }
+    start_loader(found.path, has_extension(found.path, ".bas"));
+}
+
+void ProgramFiles::start_loader(std::filesystem::path path, bool tokenised) {
+    {
+        std::lock_guard<std::mutex> lock(loaders_->mutex);
+        if (loaders_->closing) return;
+        ++loaders_->running;
+    }
+    auto finished = [loaders = loaders_] {
+        {
+            std::lock_guard<std::mutex> lock(loaders->mutex);
+            --loaders->running;
+        }
+        loaders->idle.notify_all();
+    };
+    try {
+        std::thread([this, path = std::move(path), tokenised, finished] {
+            {
+                std::lock_guard<std::mutex> one(loaders_->one_at_a_time);
+                if (!loaders_->closing) {
+                    if (tokenised) {
+                        _load_program_in_background(path);
+                    } else {
+                        _load_text_program_in_background(path);
+                    }
+                }
+            }
+            finished();
+        }).detach();
+    } catch (const std::exception& e) {
+        finished();
+        deps_.show_error_dialog(
+            _f(tokenised ? "ERROR parsing file: %s" : "ERROR loading text file: %s", error_message(e)));
+    }
+}
+
+bool ProgramFiles::load_interpreter_from_loader(const std::vector<VontraBasicLine>& lines) {
+    // A typed command holds this lock while it uses the interpreter.
+    std::unique_lock<std::mutex> command;
+    if (deps_.state) command = std::unique_lock<std::mutex>(deps_.state->interpreter_command_lock);
+    if (program_is_running()) return false;
+    _load_parsed_bas_into_interpreter(lines);
+    return true;
+}
+
+void ProgramFiles::post_loaded_text(const std::filesystem::path& path, const std::string& text,
+                                    std::optional<std::string> interpreter_text) {
+    deps_.post_to_gui([this, path, text, interpreter_text = std::move(interpreter_text)] {
+        ProgramTextState& state = *deps_.program_text;
+        if (deps_.editor) deps_.editor->SetValue(wxString::FromUTF8(text));
+        // The file becomes the current program only with its text: a load
+        // that failed leaves the name of the program the editor shows.
+        state.current_program_filename = path.filename().string();
+        state.current_program_path = path;
+        _mark_editor_saved_state();
+        state._interpreter_last_loaded_text = interpreter_text;
+    });
+}
+
+void ProgramFiles::_load_text_program_in_background(const std::filesystem::path& path) {
+    const std::string base_name = path.filename().string();
+    std::string text;
+    try {
+        text = read_program_text(path);
+    } catch (const std::exception& e) {
+        const std::string message = _f("ERROR loading text file: %s", error_message(e));
+        deps_.post_to_gui([this, message] { deps_.show_error_dialog(message); });
+        return;
+    }
+    post_loaded_text(path, text, std::nullopt);
+    // The editor's new text into the interpreter, here rather than on the
+    // GUI thread, which must not wait for a typed command to end.
+    try {
+        load_interpreter_from_loader(numbered_program_lines(text));
+    } catch (const std::exception& e) {
+        if (deps_.speech) deps_.speech->notify(_f("Critical error in sync_program_from_editor: %s", error_message(e)));
+    }
+    if (loaders_->closing) return;
+    deps_.display_output(_f("Text file '%s' loaded into the editor.", base_name));
+    deps_.post_to_gui([this] { deps_.reset_to_conversational_mode(true); });
+}
+
+void ProgramFiles::_load_program_in_background(const std::filesystem::path& path) {
+    const std::string base_name = path.filename().string();
+    try {
+        deps_.erase_output();
+        BasParseResult parsed = parse_bas_file(path.string());
+        if (!load_interpreter_from_loader(parsed.lines_list))
+            throw std::runtime_error(_("A program cannot be loaded while a program is running."));
+        const std::string listing = listing_of(parsed.lines_list);
+        post_loaded_text(path, listing, listing);
+        if (loaders_->closing) return;
+        if (parsed.parsing_errors.empty()) {
+            deps_.display_output(_f("File '%s' loaded successfully.", base_name));
+        } else {
+            deps_.display_output(
+                lang::format_message(_("File '%(filename)s' loaded with %(count)s error(s):"),
+                                     lang::NamedArgs{{"filename", base_name},
+                                                     {"count", static_cast<long long>(parsed.parsing_errors.size())}}));
+            for (const std::string& problem : parsed.parsing_errors) {
+                if (loaders_->closing) return;
+                deps_.display_output(" - " + problem);
+            }
+        }
+        deps_.post_to_gui([this] { deps_.reset_to_conversational_mode(true); });
+    } catch (const std::exception& e) {
+        const std::string message = _f("ERROR parsing file: %s", error_message(e));
+        deps_.post_to_gui([this, message] { deps_.show_error_dialog(message); });
+    }
+}
+
+void ProgramFiles::on_load_file_template() {
+    if (!deps_.state || deps_.state->interpreter_is_running || deps_.state->virtual_screen_active ||
+        deps_.get_active_mode() != "conversational" || !deps_.input_field)
+        return;
+    deps_.speech->speak(_("Load file? Enter name"));
+    type_into_input_line("LOAD \"\"");
+}
+
+void ProgramFiles::type_into_input_line(const std::string& command) {
+    // Focused first: the line selects its whole text when it takes the
+    // focus, which would leave the caret at the end.
+    deps_.input_field->SetFocus();
+    deps_.input_field->SetValue(wxString::FromUTF8(command));
+    deps_.input_field->SetInsertionPoint(6);
+}
+
+// ---- Saving: the program files replace these ----
+
 void ProgramFiles::on_save_file_template() {}
 void ProgramFiles::on_save_program() {}
 void ProgramFiles::on_save_program_as() {}

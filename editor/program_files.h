@@ -5,11 +5,18 @@
 // The window owns one ProgramFiles and forwards these methods to it; the
 // interpreter's callbacks of the program text come here too.
 //
-// Not built yet: the loading, the saving and the save prompt. Meanwhile a
-// close during a run waits for the run's end, and otherwise the window
-// closes. GUI thread unless noted.
+// Programs are read on loader threads, one load at a time; a loader hands
+// every change of the editor and the window to the GUI thread in order and
+// resets and loads the interpreter itself, never while a typed command uses
+// it. Loads are refused while a program runs.
+//
+// Not built yet: the saving and the save prompt. Meanwhile a close during a
+// run waits for the run's end, and otherwise the window closes. GUI thread
+// unless noted.
 #pragma once
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,17 +26,21 @@
 #include <wx/string.h>
 
 #include "core/gui_post.h"
+#include "core/messages.h"
+#include "core/sync.h"
 #include "editor/program_text_state.h"
 
 class wxCloseEvent;
 class wxCommandEvent;
 class wxTextCtrl;
+class wxWindow;
 
 namespace vontra {
 
 class ProgramRuns;
 class SpeechCalls;
 class VontraInterpreter;
+struct InteractiveState;
 
 class ProgramFiles {
 public:
@@ -43,6 +54,31 @@ public:
         ProgramRuns* runs = nullptr;
         // Notices (any thread).
         SpeechCalls* speech = nullptr;
+
+        // ---- For opening and loading ----
+        // The parent of the dialogs and the input line, which the loads focus.
+        wxWindow* window = nullptr;
+        wxTextCtrl* input_field = nullptr;
+        // The running state, the virtual screen and the lock a typed command
+        // holds on the interpreter.
+        std::shared_ptr<InteractiveState> state;
+        // The program list's speech.
+        std::shared_ptr<TtsQueue> tts_queue;
+        EventPtr tts_interrupt_event;
+        std::shared_ptr<SoundQueue> sound_queue;
+        // The programs folder now (it changes with the settings).
+        std::function<std::filesystem::path()> programs_folder;
+        std::function<std::string()> get_active_mode;  // any thread
+        // GUI thread: back to the interactive mode ("Interactive mode"
+        // spoken when true).
+        std::function<void(bool speak_mode)> reset_to_conversational_mode;
+        // Any thread: empties the console.
+        std::function<void()> erase_output;
+        // A loader thread: shows a console line and speaks it, returning
+        // once it has been spoken.
+        std::function<void(const std::string&)> display_output;
+        // GUI thread: the spoken error box.
+        std::function<void(const std::string&)> show_error_dialog;
     };
 
     explicit ProgramFiles(Dependencies deps);
@@ -54,9 +90,11 @@ public:
     void on_close(wxCloseEvent& event);
 
     // The window is closing: a hand-over that waits for the editor's text
-    // gives up (and loads nothing), and nothing waits on the GUI thread any
-    // more. Any thread; later calls do nothing.
-    void close();
+    // gives up (and loads nothing), nothing waits on the GUI thread any
+    // more, and a load under way stops at its next step; waits (at most
+    // `loaders_limit`) for the loader threads to end. Any thread; later
+    // calls only wait.
+    void close(std::chrono::milliseconds loaders_limit = std::chrono::milliseconds(2000));
 
     // ---- The modified flag ----
     // The editor's EVT_TEXT: the flag recomputed against the saved
@@ -88,12 +126,24 @@ public:
     void _on_program_saved_from_command(const std::string& filename_path);
 
     // ---- Opening and loading ----
-    // File > Open program (Ctrl+O): the spoken list of saved programs.
+    // File > Open program (Ctrl+O): the spoken list of saved programs
+    // ("List of saved programs", then its first name); the chosen .bas or
+    // .txt file is loaded, anything else returns to the interactive mode.
     void load_file();
-    // The interpreter's open_file_dialog_callback (LOAD ?, DIR). Any thread.
+    // The interpreter's open_file_dialog_callback (LOAD ?, DIR): posts
+    // load_file. Any thread.
     void _trigger_load_file_dialog();
-    // The interpreter's load_file_callback (LOAD "name"). Any thread.
+    // The interpreter's load_file_callback (LOAD "name"): posts the search.
+    // Any thread.
     void _handle_load_command(const std::string& filename);
+    // The file LOAD "name" means, inside the programs folder: with an
+    // extension the name itself, else name.bas, then name.txt; .bas is read
+    // as tokenised, any other as text. A name that leads out of the folder
+    // is refused, one that names nothing is "not found".
+    void _handle_load_command_on_main_thread(const std::string& filename);
+    // The loader threads' bodies (`path` the full path).
+    void _load_text_program_in_background(const std::filesystem::path& path);
+    void _load_program_in_background(const std::filesystem::path& path);
     // Program > Load file (Shift+F5) and Save file (F5): type the command.
     void on_load_file_template();
     void on_save_file_template();
@@ -108,6 +158,22 @@ public:
 
 private:
     struct TextWaits;
+    struct Loaders;
+    // A load is refused (and said to be) while a program runs.
+    bool refuse_load_while_running();
+    bool program_is_running() const;
+    // Starts a loader thread for `path`, tokenised or as text.
+    void start_loader(std::filesystem::path path, bool tokenised);
+    // A loader thread: the interpreter reset and loaded with `lines`, while
+    // no typed command uses it; false when a run has started meanwhile.
+    // The template of Shift+F5 and F5 in the focused input line, the caret
+    // between its quotes (at 6).
+    void type_into_input_line(const std::string& command);
+    bool load_interpreter_from_loader(const std::vector<VontraBasicLine>& lines);
+    // A loader thread: the loaded text into the editor as its saved
+    // baseline, the file becoming the current program (one GUI step).
+    void post_loaded_text(const std::filesystem::path& path, const std::string& text,
+                          std::optional<std::string> interpreter_text);
     // GUI thread: the editor's text for the interpreter; the interpreter's
     // program is no longer known to match a text the window recorded.
     std::string take_editor_text_for_interpreter();
@@ -128,6 +194,7 @@ private:
 
     Dependencies deps_;
     std::shared_ptr<TextWaits> waits_;
+    std::shared_ptr<Loaders> loaders_;
     BaselineFacts baseline_;
 };
 
