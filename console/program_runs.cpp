@@ -367,8 +367,16 @@ void ProgramRuns::_prepare_gui_for_conversational_input(bool announce_ready) {
         deps_.speech->speak(_("Ready"));
     }
     // The input line is not cleared here: Enter emptied it when it took
-    // the last line, and what the user has typed since is kept.
-    if (!s.interpreter_is_running) focus_keeping_caret(deps_.input_field);
+    // the last line, and what the user has typed since is kept. A user who
+    // went to the editor meanwhile (F6 during the greeting or a command)
+    // keeps typing there.
+    if (!s.interpreter_is_running) {
+        if (deps_.get_active_mode() == "editor") {
+            if (deps_.editor) deps_.editor->SetFocus();
+        } else {
+            focus_keeping_caret(deps_.input_field);
+        }
+    }
     // While a run is in progress the input line may be its INPUT's; the
     // end of the run gives it back.
     if (!s.interpreter_is_running) {

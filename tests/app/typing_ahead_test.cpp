@@ -67,6 +67,20 @@ TEST_F(TypingAheadTest, ThreeLinesTypedBackToBackAreAllStored) {
     EXPECT_EQ(program(), (std::vector<std::string>{"10 PRINT 1", "20 PRINT 2", "30 PRINT 3"}));
 }
 
+TEST_F(TypingAheadTest, TextTypedInTheEditorDuringTheGreetingStaysInTheEditor) {
+    start_window_with_the_input_line_focused();
+    // F6 before the greeting's prompt step: that step must not take the
+    // focus back to the input line under the user's hands.
+    ASSERT_EQ(readies(), 0u);
+    wxUIActionSimulator().Char(WXK_F6);
+    ASSERT_TRUE(pump_until([&] { return frame->active_mode.load() == "editor"; }));
+    ASSERT_TRUE(pump_until([&] { return readies() == 1; }));
+    testing::pump_for(std::chrono::milliseconds(100));
+    type("10 PRINT 5");
+    EXPECT_TRUE(pump_until([&] { return frame->editor->GetValue() == "10 PRINT 5"; })) << frame->editor->GetValue();
+    EXPECT_EQ(frame->input_field->GetValue(), "");
+}
+
 TEST_F(TypingAheadTest, EditPutsTheCaretAtTheEndOfTheLineAndTypingAppends) {
     start_window_with_the_input_line_focused();
     ASSERT_TRUE(pump_until([&] { return readies() == 1; }));
