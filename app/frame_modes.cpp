@@ -51,11 +51,7 @@ ModeController& MyFrame::modes() {
 
     d.startup_done_event = startup_done_event;
     d.take_startup_dialog_closed_for_update = [this] { return std::exchange(_startup_dialog_closed_for_update, false); };
-    d.take_pending_update_args = [this]() -> std::optional<PendingUpdate> {
-        auto pending = std::exchange(_pending_update_args, std::nullopt);
-        if (!pending) return std::nullopt;
-        return PendingUpdate{pending->first, pending->second};
-    };
+    d.take_pending_update_args = [this] { return _take_pending_update(); };
     d.show_new_version_dialog = [this](const PendingUpdate& update) {
         _show_new_version_dialog(update.candidate_version, update.installer_url);
     };

@@ -85,6 +85,7 @@ class SpeechWorker;
 class UpdateController;
 class UsageEvents;
 class VirtualScreen;
+struct FirstRunQuestionDependencies;
 struct SoundPlayingFlag;
 
 class MyFrame : public wxFrame, public SpeechChannelOwner, public ApplicationMenuOwner, public FieldDialogParent {
@@ -251,11 +252,15 @@ public:
     wxDialog* _startup_modal_dlg = nullptr;
     bool _startup_dialog_closed_for_update = false;
     std::optional<std::pair<std::string, std::string>> _pending_update_args;  // version, installer address
+    // Takes the update that waits to be offered (none when none waits).
+    std::optional<PendingUpdate> _take_pending_update();
     std::atomic<bool>& suppress_startup_ready = interactive_state->suppress_startup_ready;
     std::atomic<bool> _first_run_dialog_active{false};
     std::atomic<bool> _post_update_speech_guard{false};
     // The first-start question (app/frame_first_run.cpp).
     void _show_first_run_dialog();
+    // What the question uses of the window (tests replace parts of it).
+    FirstRunQuestionDependencies first_run_question_dependencies();
 
     // ---- Interpreter wiring and start action (app/frame_startup.cpp) ----
     // The one interpreter of the window, built with the window's callbacks.

@@ -34,8 +34,10 @@ TEST_F(WindowTest, TheStartActionComesFromTheSettings) {
         {R"({"startupaction": "catalog", "first_run_after_update": true})", false, true, true},
         {R"({"startupaction": "conversational", "first_run_after_update": true})", true, false, true},
     };
-    // The spoken menu of the start action "menu" is closed as soon as it opens.
+    // The spoken menu of the start action "menu" is closed as soon as it opens,
+    // and the first-start question is answered No.
     testing::StartScreenMenuCloser close_menus(frame);
+    AccessibleMessageDialog::ScopedTestHook answer_no([](AccessibleMessageDialog& box) { box.answer(wxID_NO); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings ? c.settings : "first start");
         if (c.settings) {
@@ -45,6 +47,7 @@ TEST_F(WindowTest, TheStartActionComesFromTheSettings) {
         } else {
             std::filesystem::remove_all(home.path() / "appdata");
         }
+        first_start = c.settings == nullptr;
         make_frame();
         EXPECT_EQ(frame->startup_done_event->is_set(), c.done_at_once);
         EXPECT_EQ(frame->suppress_startup_ready.load(), c.suppress_ready);

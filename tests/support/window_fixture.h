@@ -80,9 +80,16 @@ protected:
         }
     }
 
+    // Without a settings file of the test's own the window starts with an
+    // empty one, so that the first-start question stays away, unless the
+    // test asks for a first start.
     MyFrame* make_frame(bool is_post_update_restart = false) {
+        if (!first_start && !std::filesystem::exists(settings_file())) write_settings("{}");
         frame = new MyFrame(nullptr, "Vontra", is_post_update_restart);
         return frame;
+    }
+    std::filesystem::path settings_file() const {
+        return home.path() / "appdata/Kelbin/VontraBasicInterpreter/settings.json";
     }
     void write_settings(const std::string& json) {
         std::filesystem::create_directories(home.path() / "appdata/Kelbin/VontraBasicInterpreter");
@@ -119,6 +126,8 @@ protected:
     }
 
     TempDir home;
+    // make_frame starts as on the very first start: no settings file.
+    bool first_start = false;
     std::shared_ptr<SpeechRecording> recording = std::make_shared<SpeechRecording>();
     MyFrame* frame = nullptr;
 
