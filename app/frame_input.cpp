@@ -53,6 +53,12 @@ void MyFrame::make_input_components() {
     d.pronunciation_map = &pronunciation_map;
     d.virtual_screen = virtual_screen_.get();
     d.memory_map = memory_map;
+    d.tts_queue = tts_queue;
+    d.tts_interrupt_event = tts_interrupt_event;
+    d.is_in_blocking_speak = [this] { return is_in_blocking_speak(); };
+    d.braille_handler = [this] { return braille_handler.get(); };
+    d.keyboard = run_keyboard_.get();
+    d.prepare_prompt = [this] { _prepare_gui_for_conversational_input(); };
     input_line_ = std::make_unique<InputLine>(std::move(d));
 }
 

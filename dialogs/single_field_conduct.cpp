@@ -13,27 +13,9 @@ namespace vontra {
 
 namespace {
 
-bool is_word_blank(char32_t c) { return c == U' ' || c == U'\t'; }
-
 std::string utf8_of(std::u32string_view text) {
     std::string out;
     for (char32_t c : text) append_utf8(out, c);
-    return out;
-}
-
-// Line breaks of pasted text become blanks: CR LF, then CR, then LF.
-std::string one_line(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            out += ' ';
-        } else if (text[i] == '\n') {
-            out += ' ';
-        } else {
-            out += text[i];
-        }
-    }
     return out;
 }
 
@@ -45,30 +27,6 @@ void edge_beep(const FieldDialogParentMembers& p) {
 }
 
 }  // namespace
-
-// One key press as the handler sees it: the key, the modifiers and the
-// field as it was when the key came.
-struct SingleFieldConduct::Key {
-    int code = 0;
-    bool ctrl = false;
-    bool shift = false;
-    std::u32string text;
-    long length = 0;
-    long caret = 0;
-    long from = 0;  // the field's selection; from == to: none
-    long to = 0;
-
-    Key(const wxKeyEvent& event, wxTextCtrl& field)
-        : code(event.GetKeyCode()),
-          ctrl(event.ControlDown()),
-          shift(event.ShiftDown()),
-          text(field_characters(field.GetValue())),
-          length(static_cast<long>(text.size())),
-          caret(field.GetInsertionPoint()) {
-        field.GetSelection(&from, &to);
-    }
-    bool has_selection() const { return from != to; }
-};
 
 SingleFieldConduct::SingleFieldConduct(wxWindow* dialog, wxTextCtrl* field, FieldSelection& announced,
                                        ShiftTest shift_test)
@@ -116,7 +74,7 @@ void SingleFieldConduct::announce_word_later(const FieldDialogParentMembers& p) 
 
 void SingleFieldConduct::on_key_down(wxKeyEvent& event) {
     const FieldDialogParentMembers p = parent();
-    const Key key(event, *field_);
+    const FieldKey key(event, *field_);
 
     if (key.code == WXK_TAB) return;
     if (key.ctrl && key.code == 'B') {
@@ -156,7 +114,7 @@ void SingleFieldConduct::on_key_down(wxKeyEvent& event) {
     }
 }
 
-bool SingleFieldConduct::braille_step(const FieldDialogParentMembers& p, const Key& key) {
+bool SingleFieldConduct::braille_step(const FieldDialogParentMembers& p, const FieldKey& key) {
     switch (key.code) {
         case WXK_LEFT:
         case WXK_RIGHT:
@@ -189,7 +147,7 @@ void SingleFieldConduct::clipboard_command(const FieldDialogParentMembers& p, in
     if (key_code == 'V') {
         const std::optional<std::string> pasted = text_clipboard().get_text();
         if (!pasted || pasted->empty()) return;
-        const std::string written = one_line(*pasted);
+        const std::string written = pasted_as_one_line(*pasted);
         field_->WriteText(wxString::FromUTF8(written));
         announced_ = {};
         speak(p, text_or_count(field_characters(wxString::FromUTF8(written)), N_("Pasted, %s"),
@@ -226,7 +184,7 @@ void SingleFieldConduct::shift_move(const FieldDialogParentMembers& p, wxKeyEven
     dialog_->CallAfter([this] { _handle_selection_change(); });
 }
 
-void SingleFieldConduct::left(const FieldDialogParentMembers& p, const Key& key, wxKeyEvent& event) {
+void SingleFieldConduct::left(const FieldDialogParentMembers& p, const FieldKey& key, wxKeyEvent& event) {
     click(p);
     if (key.shift) {
         shift_move(p, event,
@@ -241,10 +199,7 @@ void SingleFieldConduct::left(const FieldDialogParentMembers& p, const Key& key,
         }
         // The toolkit's Ctrl+Left stops at word ends: the caret goes to the
         // start of the word before it here, as the spoken word expects.
-        long to = std::min(key.caret, key.length);
-        while (to > 0 && is_word_blank(key.text[to - 1])) --to;
-        while (to > 0 && !is_word_blank(key.text[to - 1])) --to;
-        field_->SetInsertionPoint(to);
+        field_->SetInsertionPoint(previous_word_start(key.text, key.caret));
         announce_word_later(p);
         return;
     }
@@ -270,7 +225,7 @@ void SingleFieldConduct::left(const FieldDialogParentMembers& p, const Key& key,
     });
 }
 
-void SingleFieldConduct::right(const FieldDialogParentMembers& p, const Key& key, wxKeyEvent& event) {
+void SingleFieldConduct::right(const FieldDialogParentMembers& p, const FieldKey& key, wxKeyEvent& event) {
     click(p);
     if (key.shift) {
         shift_move(p, event, shift_test_ == ShiftTest::by_selection ? key.to < key.length : key.caret < key.length);
@@ -283,10 +238,7 @@ void SingleFieldConduct::right(const FieldDialogParentMembers& p, const Key& key
     }
     if (key.ctrl) {
         // As for Ctrl+Left: to the start of the next word (or the end).
-        long to = key.caret;
-        while (to < key.length && !is_word_blank(key.text[to])) ++to;
-        while (to < key.length && is_word_blank(key.text[to])) ++to;
-        field_->SetInsertionPoint(to);
+        field_->SetInsertionPoint(next_word_start(key.text, key.caret));
         announce_word_later(p);
         return;
     }
@@ -295,7 +247,7 @@ void SingleFieldConduct::right(const FieldDialogParentMembers& p, const Key& key
     if (to < key.length) speak(p, spoken(p, key.text[to]));
 }
 
-void SingleFieldConduct::home_or_end(const FieldDialogParentMembers& p, const Key& key, wxKeyEvent& event, bool home) {
+void SingleFieldConduct::home_or_end(const FieldDialogParentMembers& p, const FieldKey& key, wxKeyEvent& event, bool home) {
     click(p);
     if (key.shift) {
         adopt_selection();
@@ -325,7 +277,7 @@ void SingleFieldConduct::home_or_end(const FieldDialogParentMembers& p, const Ke
     edge_beep(p);
 }
 
-void SingleFieldConduct::deletion(const FieldDialogParentMembers& p, const Key& key, wxKeyEvent& event,
+void SingleFieldConduct::deletion(const FieldDialogParentMembers& p, const FieldKey& key, wxKeyEvent& event,
                                   bool backspace) {
     click(p);
     if (key.has_selection()) {

@@ -36,11 +36,6 @@ class wxWindow;
 
 namespace vontra {
 
-// How long the spoken word waits after Ctrl+Left or Ctrl+Right.
-inline constexpr std::chrono::milliseconds kFieldWordDelay{10};
-// How long the removed character waits after Backspace or Delete.
-inline constexpr std::chrono::milliseconds kFieldDeletionDelay{30};
-
 class SingleFieldConduct {
 public:
     // What decides whether Shift+Left and Shift+Right may change the
@@ -69,21 +64,20 @@ public:
     void _handle_selection_change();
 
 private:
-    struct Key;
     FieldDialogParentMembers parent() const;
     // Whether the parent reads Braille chords now (and has a table to read
     // them with).
     static bool braille_active(const FieldDialogParentMembers& p);
 
-    bool braille_step(const FieldDialogParentMembers& p, const Key& key);
+    bool braille_step(const FieldDialogParentMembers& p, const FieldKey& key);
     void clipboard_command(const FieldDialogParentMembers& p, int key_code);
     // Shift+Left, Shift+Right: on to the field when the move may go `ahead`,
     // else the edge beep.
     void shift_move(const FieldDialogParentMembers& p, wxKeyEvent& event, bool ahead);
-    void left(const FieldDialogParentMembers& p, const Key& key, wxKeyEvent& event);
-    void right(const FieldDialogParentMembers& p, const Key& key, wxKeyEvent& event);
-    void home_or_end(const FieldDialogParentMembers& p, const Key& key, wxKeyEvent& event, bool home);
-    void deletion(const FieldDialogParentMembers& p, const Key& key, wxKeyEvent& event, bool backspace);
+    void left(const FieldDialogParentMembers& p, const FieldKey& key, wxKeyEvent& event);
+    void right(const FieldDialogParentMembers& p, const FieldKey& key, wxKeyEvent& event);
+    void home_or_end(const FieldDialogParentMembers& p, const FieldKey& key, wxKeyEvent& event, bool home);
+    void deletion(const FieldDialogParentMembers& p, const FieldKey& key, wxKeyEvent& event, bool backspace);
 
     // Drops an announced selection with the selection-cleared tone.
     void clear_announced(const FieldDialogParentMembers& p);

@@ -1,5 +1,6 @@
 #include "input/field_speech.h"
 
+#include <wx/event.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -45,6 +46,16 @@ std::u32string field_characters(const wxString& text) {
     return out;
 }
 
+FieldKey::FieldKey(const wxKeyEvent& event, wxTextCtrl& field)
+    : code(event.GetKeyCode()),
+      ctrl(event.ControlDown()),
+      shift(event.ShiftDown()),
+      text(field_characters(field.GetValue())),
+      length(static_cast<long>(text.size())),
+      caret(std::clamp(field.GetInsertionPoint(), 0L, length)) {
+    field.GetSelection(&from, &to);
+}
+
 std::string spoken_character(std::u32string_view character, const PronunciationMap& pronunciation_map) {
     const std::string text = utf8_of_characters(character);
     const auto found = pronunciation_map.find(text);
@@ -54,6 +65,36 @@ std::string spoken_character(std::u32string_view character, const PronunciationM
 std::string text_or_count(std::u32string_view text, const char* text_form, const char* count_form) {
     if (text.size() > kLongTextCharacters) return _f(count_form, std::to_string(text.size()));
     return _f(text_form, utf8_of_characters(text));
+}
+
+std::string pasted_as_one_line(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += ' ';
+        } else if (text[i] == '\n') {
+            out += ' ';
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+long previous_word_start(std::u32string_view text, long caret) {
+    long to = std::clamp(caret, 0L, static_cast<long>(text.size()));
+    while (to > 0 && is_word_blank(text[to - 1])) --to;
+    while (to > 0 && !is_word_blank(text[to - 1])) --to;
+    return to;
+}
+
+long next_word_start(std::u32string_view text, long caret) {
+    const auto size = static_cast<long>(text.size());
+    long to = std::clamp(caret, 0L, size);
+    while (to < size && !is_word_blank(text[to])) ++to;
+    while (to < size && is_word_blank(text[to])) ++to;
+    return to;
 }
 
 std::optional<std::string> word_at_caret(std::u32string_view text, long caret) {

@@ -23,6 +23,7 @@
 // thread.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,10 +32,16 @@
 #include "core/messages.h"
 #include "lang/language_files.h"
 
+class wxKeyEvent;
 class wxTextCtrl;
 class wxString;
 
 namespace vontra {
+
+// How long the spoken word waits after Ctrl+Left or Ctrl+Right.
+inline constexpr std::chrono::milliseconds kFieldWordDelay{10};
+// How long the removed character waits after Backspace or Delete.
+inline constexpr std::chrono::milliseconds kFieldDeletionDelay{30};
 
 // Speaks one text (cutting what sounds).
 using SpeakFn = std::function<void(const std::string&)>;
@@ -48,6 +55,22 @@ struct FieldSelection {
 
 // A field's text as characters, the way its positions count them.
 std::u32string field_characters(const wxString& text);
+
+// One key-down in a one-line field as its handler sees it: the key, the
+// modifiers and the field as it was when the key came.
+struct FieldKey {
+    FieldKey(const wxKeyEvent& event, wxTextCtrl& field);
+    bool has_selection() const { return from != to; }
+
+    int code = 0;
+    bool ctrl = false;
+    bool shift = false;
+    std::u32string text;
+    long length = 0;
+    long caret = 0;  // within the text
+    long from = 0;   // the field's selection; from == to: none
+    long to = 0;
+};
 
 // The word of `text` at `caret`, or just before it when the caret is on
 // the blank after a word ("space" translated when there is no word there;
@@ -81,6 +104,16 @@ void handle_field_selection_change(wxTextCtrl& ctrl, long& stored_from, long& st
 
 // The spoken form of one character: its pronunciation entry, or itself.
 std::string spoken_character(std::u32string_view character, const PronunciationMap& pronunciation_map);
+
+// Pasted text as one line: every CR LF, then every CR, then every LF
+// becomes one blank.
+std::string pasted_as_one_line(const std::string& text);
+
+// Where Ctrl+Left and Ctrl+Right take the caret: the start of the word
+// before `caret`, or of the word after it (the end of the text when there
+// is none). The toolkit's own word moves stop at word ends instead.
+long previous_word_start(std::u32string_view text, long caret);
+long next_word_start(std::u32string_view text, long caret);
 
 // "%s" of a text the user acted on: the text itself up to 100 characters,
 // else `count_form` filled with its length.

@@ -3,14 +3,22 @@
 // spoken editing. The window owns one InputLine and forwards its handlers
 // and _hand_over_input_line to it.
 //
-// Built so far: the echo of typed characters, Ctrl+B and Ctrl+E, Enter,
-// which hands the typed line over, and Up and Down, which open the virtual
-// screen (while that is open it takes every key); every other key goes on
-// to the control. GUI thread.
+// Every editing key is heard: the caret keys click and speak the character
+// reached or beep at an edge; a Shift move speaks what it selected; the
+// deletion keys speak what they removed; Ctrl+A, C, X and V speak what
+// they did (a text of more than 100 characters by its length); Ctrl alone
+// cuts the speech. Enter hands the typed line over; Up and Down open the
+// virtual screen, which then takes every key; Escape leaves line editing.
+// With the Braille keyboard active the dot keys make chords, and a chord
+// is written at the caret when the last of its keys is released. GUI
+// thread.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
+#include "console/delayed_calls.h"
 #include "console/interactive_state.h"
 #include "core/gui_post.h"
 #include "core/messages.h"
@@ -22,7 +30,10 @@ class wxTextCtrl;
 
 namespace vontra {
 
+class BrailleInputHandler;
+struct FieldKey;
 class ConsoleOutput;
+class RunKeyboard;
 class SpeechCalls;
 class TypingModes;
 class MemoryMap;
@@ -47,6 +58,19 @@ public:
         // Cells 50730 (the arrows do not open the virtual screen) and
         // 51257 (the arrows do not click).
         std::shared_ptr<MemoryMap> memory_map;
+        // The Ctrl key cuts the speech: the event at once, INTERRUPT on the
+        // queue 10 ms later.
+        std::shared_ptr<TtsQueue> tts_queue;
+        EventPtr tts_interrupt_event;
+        // Whether a blocking utterance sounds now (any other key cuts it).
+        std::function<bool()> is_in_blocking_speak;
+        // The window's chord engine (null or empty: no key is a Braille
+        // key) and the Braille keys held, which it shares with the
+        // keyboard of a running program.
+        std::function<BrailleInputHandler*()> braille_handler;
+        RunKeyboard* keyboard = nullptr;
+        // The interactive prompt back (after Escape in line editing).
+        std::function<void()> prepare_prompt;
     };
 
     explicit InputLine(Dependencies deps);
@@ -85,7 +109,32 @@ public:
     long input_field_sel_to = -1;
 
 private:
+    // The chord engine while keys are read as Braille chords, else null.
+    BrailleInputHandler* active_braille() const;
+    void reset_braille_prefix() const;
+    void speak(const std::string& text) const;
+    std::string spoken(char32_t c) const;
+    void edge_beep() const;
+    // The arrow keys click unless cell 51257 says no.
+    void arrow_click() const;
+    // Drops the tracked selection with the selection-cleared tone.
+    void clear_tracked_selection();
+
+    void clipboard_key(int code);
+    void cut_speech();
+    void escape();
+    // A Shift move: on to the control and its change spoken once it has
+    // moved, when it may go `ahead`; else the edge beep.
+    void shift_move(wxKeyEvent& event, bool ahead);
+    void left(const FieldKey& key, wxKeyEvent& event);
+    void right(const FieldKey& key, wxKeyEvent& event);
+    void home(const FieldKey& key, wxKeyEvent& event);
+    void end(const FieldKey& key, wxKeyEvent& event);
+    void deletion(const FieldKey& key, wxKeyEvent& event, bool backspace);
+
     Dependencies deps_;
+    // The delayed word, removed character and INTERRUPT; none outlives the line.
+    DelayedCalls later_;
 };
 
 }  // namespace vontra

@@ -19,7 +19,7 @@ TEST_F(InputLineEchoTest, CtrlECyclesTheEchoAndTypingIsHeardByIt) {
     ASSERT_TRUE(focus(frame->input_field));
     size_t mark = recording->speaks().size();
     keys().Char('e', wxMOD_CONTROL);
-    ASSERT_TRUE(heard(mark + 1));
+    ASSERT_TRUE(heard(mark, 1));
     EXPECT_EQ(spoken_since(mark), Strings{"Echo Sounds"});
     EXPECT_EQ(frame->key_echo_mode.load(), "sound");
     EXPECT_TRUE(frame->echo_sound_item->IsChecked());
@@ -32,7 +32,7 @@ TEST_F(InputLineEchoTest, CtrlECyclesTheEchoAndTypingIsHeardByIt) {
     frame->typing_modes().last_toggle_time.reset();
     mark = recording->speaks().size();
     keys().Char('e', wxMOD_CONTROL);
-    ASSERT_TRUE(heard(mark + 1));
+    ASSERT_TRUE(heard(mark, 1));
     EXPECT_EQ(spoken_since(mark), Strings{"Echo Words"});
     EXPECT_TRUE(frame->echo_words_item->IsChecked());
     sounds();
@@ -40,7 +40,7 @@ TEST_F(InputLineEchoTest, CtrlECyclesTheEchoAndTypingIsHeardByIt) {
     // Words: five letter sounds, a sign sound, then the word.
     mark = recording->speaks().size();
     keys().Text("hello ");
-    ASSERT_TRUE(heard(mark + 1));
+    ASSERT_TRUE(heard(mark, 1));
     EXPECT_EQ(spoken_since(mark), Strings{"hello"});
     EXPECT_EQ(frame->input_field->GetValue(), "hello ");
     EXPECT_EQ(sounds(), (Strings{"PLAY_ECHO:eletter", "PLAY_ECHO:eletter", "PLAY_ECHO:eletter", "PLAY_ECHO:eletter",
@@ -66,7 +66,7 @@ TEST_F(InputLineEchoTest, CtrlECyclesTheEchoAndTypingIsHeardByIt) {
     ASSERT_TRUE(focus(frame->input_field));
     mark = recording->speaks().size();
     keys().Text("ab");
-    ASSERT_TRUE(heard(mark + 2));
+    ASSERT_TRUE(heard(mark, 2));
     EXPECT_EQ(spoken_since(mark), (Strings{"a", "b"}));
 }
 
@@ -74,7 +74,7 @@ TEST_F(InputLineEchoTest, CtrlBCyclesTheKeyboardTypeAndShiftDoesNotMatter) {
     ASSERT_TRUE(focus(frame->input_field));
     const size_t mark = recording->speaks().size();
     keys().Char('b', wxMOD_CONTROL | wxMOD_SHIFT);
-    ASSERT_TRUE(heard(mark + 1));
+    ASSERT_TRUE(heard(mark, 1));
     EXPECT_EQ(spoken_since(mark), Strings{"Braille keyboard"});
     EXPECT_EQ(frame->keyboard_mode.load(), "braille");
     EXPECT_TRUE(frame->kbd_braille_item->IsChecked());

@@ -87,9 +87,10 @@ protected:
             if (!calls[i].spoken.empty()) words.push_back(calls[i].spoken);
         return words;
     }
-    // Waits until `n` Speak calls have been made in all.
-    bool heard(size_t n) {
-        return pump_until([&] { return recording->speaks().size() >= n; });
+    // Waits until `n` texts have been spoken since `from` (the cuts of
+    // the Ctrl key, which speak nothing, are not counted).
+    bool heard(size_t from, size_t n) {
+        return pump_until([&] { return spoken_since(from).size() >= n; });
     }
     std::vector<std::string> sounds() { return take_all(*frame->sound_queue); }
 
