@@ -13,6 +13,10 @@ void MyFrame::make_editor_components() {
     e.speech = speech_calls_.get();
     e.sound_queue = sound_queue;
     e.pronunciation_map = &pronunciation_map;
+    e.tts_queue = tts_queue;
+    e.typing = typing_modes_.get();
+    e.braille_handler = [this] { return braille_handler.get(); };
+    e.first_key_after_mode_change = first_key_after_mode_change;
     program_editor_ = std::make_unique<ProgramEditor>(std::move(e));
 
     ProgramFiles::Dependencies f;

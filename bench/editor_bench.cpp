@@ -12,6 +12,13 @@
 // The announcers: each reads the editor afresh, with the caret in the
 // middle of the program. Target: under 5 ms each.
 //
+// The keyboard: one key-down's handling (Right, Down, End, Backspace,
+// Ctrl+Right and a letter in turn, the caret in the middle), without what
+// it runs later. Target: under 5 ms. And a navigation key's speech on
+// espeak-ng: from the key-down of Right to the first sample the device
+// plays, less the 10 ms the announcement waits for the control. Target:
+// within 30 ms.
+//
 // Loading: the longest step that a load of a 3,000-line .txt or .bas file
 // hands to the GUI thread (the reading, parsing and loading run on the
 // loader thread). Target: under 100 ms.
@@ -28,6 +35,8 @@
 #include <vector>
 
 #include "basic/interpreter.h"
+#include "bench/speech_rig.h"
+#include "console/delayed_calls.h"
 #include "console/interactive_state.h"
 #include "editor/program_editor.h"
 #include "editor/program_files.h"
@@ -143,6 +152,78 @@ BENCHMARK(BM_AnnounceCharacter)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnnounceWord)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnnounceLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnnounceSelection)->Unit(benchmark::kMicrosecond);
+
+wxKeyEvent key_down(wxWindow* target, int code, bool ctrl = false) {
+    wxKeyEvent event(wxEVT_KEY_DOWN);
+    event.m_keyCode = code;
+    event.m_controlDown = ctrl;
+    if (code >= 'A' && code <= 'Z') event.m_uniChar = static_cast<wxChar>(code);
+    event.SetEventObject(target);
+    return event;
+}
+
+void BM_KeyDownHandling(benchmark::State& state) {
+    // The announcements it arms run in virtual time, outside the measure.
+    auto clock = std::make_shared<ManualClock>();
+    DelayedCalls::ScopedVirtualTime virtual_time(clock);
+    EditorSpeech s;
+    const long middle = s.w.editor->GetLastPosition() / 2;
+    const std::pair<int, bool> keys[] = {{WXK_RIGHT, false}, {WXK_DOWN, false}, {WXK_END, false},
+                                         {WXK_BACK, false},  {WXK_RIGHT, true}, {'Q', false}};
+    size_t n = 0;
+    for (auto _ : state) {
+        s.w.editor->SetInsertionPoint(middle);
+        const auto [code, ctrl] = keys[n++ % std::size(keys)];
+        wxKeyEvent event = key_down(s.w.editor, code, ctrl);
+        const auto start = std::chrono::steady_clock::now();
+        s.editor->on_editor_key_down(event);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        clock->advance(std::chrono::milliseconds(50));
+        s.drop_messages();
+    }
+}
+BENCHMARK(BM_KeyDownHandling)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
+void BM_NavigationKeyToFirstSample(benchmark::State& state) {
+    bench::SpeechRig rig;
+    if (!rig.start(state)) return;
+    EditorWindow w;
+    auto sounds = std::make_shared<SoundQueue>();
+    SpeechCalls::Dependencies sd;
+    sd.tts_queue = rig.queue;
+    sd.sound_queue = sounds;
+    SpeechCalls speech(std::move(sd));
+    ProgramEditor::Dependencies e;
+    e.editor = w.editor;
+    e.program_text = w.text;
+    e.speech = &speech;
+    e.sound_queue = sounds;
+    e.tts_queue = rig.queue;
+    ProgramEditor editor(std::move(e));
+    // The letters of PRINT on a line in the middle: spoken plainly, not as
+    // a line's last character.
+    const long print = w.editor->XYToPosition(0, 1500) + 6;  // "15010 PRINT"
+    std::vector<double> ms;
+    for (auto _ : state) {
+        rig.silence();
+        // Anywhere inside a device buffer.
+        std::this_thread::sleep_for(std::chrono::microseconds(1000 + (ms.size() * 1370) % 11000));
+        w.editor->SetInsertionPoint(print + static_cast<long>(ms.size() % 5));
+        rig.first_sound_ns = 0;
+        rig.watch_sound = true;
+        const int64_t t0 = bench::SpeechRig::now_ns();
+        wxKeyEvent event = key_down(w.editor, WXK_RIGHT);
+        editor.on_editor_key_down(event);
+        testing::pump_until([&] { return rig.first_sound_ns.load() != 0; }, std::chrono::seconds(2));
+        const double seconds = rig.first_sound_ns ? static_cast<double>(rig.first_sound_ns - t0) / 1e9 : 2.0;
+        const double beyond_delay = seconds - 0.010;
+        state.SetIterationTime(beyond_delay);
+        ms.push_back(beyond_delay * 1000);
+        sounds->clear();
+    }
+    bench::report(state, ms);
+}
+BENCHMARK(BM_NavigationKeyToFirstSample)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 
 void load_steps(benchmark::State& state, bool tokenised) {
     EditorWindow w;

@@ -1,8 +1,22 @@
 #include "editor/editor_text.h"
 
+#include <algorithm>
+
 #include "core/codepoints.h"
 
 namespace vontra {
+namespace {
+
+bool is_word_blank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\r'; }
+
+bool is_word_stop(std::u32string_view line, size_t at) {
+    const char32_t c = line[at];
+    if (is_word_blank(c)) return false;
+    if (!is_alphanumeric(c)) return true;
+    return at == 0 || !is_alphanumeric(line[at - 1]);
+}
+
+}  // namespace
 
 EditorWord editor_word_at(std::u32string_view line, long column, bool last_line) {
     EditorWord word;
@@ -24,6 +38,19 @@ EditorWord editor_word_at(std::u32string_view line, long column, bool last_line)
         word.text = std::u32string(1, c);
     }
     return word;
+}
+
+long next_word_stop(std::u32string_view line, long column) {
+    const long size = static_cast<long>(line.size());
+    for (long at = std::max(column + 1, 0L); at < size; ++at)
+        if (is_word_stop(line, static_cast<size_t>(at))) return at;
+    return size;
+}
+
+long previous_word_stop(std::u32string_view line, long column) {
+    for (long at = std::min(column, static_cast<long>(line.size())) - 1; at >= 0; --at)
+        if (is_word_stop(line, static_cast<size_t>(at))) return at;
+    return -1;
 }
 
 }  // namespace vontra

@@ -1,5 +1,5 @@
 // The window-free rules of the program editor's text: what the word
-// announcer reads at the caret.
+// announcer reads at the caret, and where Ctrl+Left and Ctrl+Right stop.
 //
 // Positions are characters (code points) of the editor's text; a line
 // break is the one character '\n'.
@@ -26,5 +26,15 @@ struct EditorWord {
 // `line` is the caret's line without its line break, `column` the caret's
 // place in it; `last_line` tells whether the text ends with this line.
 EditorWord editor_word_at(std::u32string_view line, long column, bool last_line);
+
+// The stops of the editor's word moves on one line (without its line
+// break): where a run of letters and digits or a sign begins, as the word
+// announcer reads them; blanks are passed over.
+//
+// The first stop after `column` (-1: the line's first stop), or the line's
+// end (its length) when none follows.
+long next_word_stop(std::u32string_view line, long column);
+// The last stop before `column`; -1 when none comes before it.
+long previous_word_stop(std::u32string_view line, long column);
 
 }  // namespace vontra

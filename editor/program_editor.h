@@ -9,14 +9,26 @@
 // '\n'. The announcers read the editor afresh each time, around the caret
 // only, so that none reads the whole text of a long program.
 //
-// Not built yet: the keyboard (every key goes on to the control) and find
-// and go to line (the menu commands do nothing). GUI thread.
+// The keyboard answers every key with speech or a sound: a key is either
+// consumed (the control never sees it) or passed on to the control, and
+// what needs the control's new caret is said a few milliseconds later.
+// Ctrl+Left and Ctrl+Right are carried out here, to the start of the word
+// or sign before or after the caret (the control's own stop at word ends),
+// and a Braille chord is typed at the caret when its first key is let go.
+//
+// Not built yet: find and go to line (the menu commands do nothing). GUI
+// thread.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "console/delayed_calls.h"
 #include "core/messages.h"
 #include "editor/program_text_state.h"
 #include "lang/language_files.h"
@@ -27,8 +39,10 @@ class wxTextCtrl;
 
 namespace vontra {
 
+class BrailleInputHandler;
 class SpeechCalls;
 class TextClipboard;
+class TypingModes;
 
 class ProgramEditor {
 public:
@@ -41,13 +55,24 @@ public:
         const PronunciationMap* pronunciation_map = nullptr;
         // The clipboard; null: text_clipboard().
         TextClipboard* clipboard = nullptr;
+        // Every key cuts the speech under way with an INTERRUPT here.
+        std::shared_ptr<TtsQueue> tts_queue;
+        // The keyboard type, the echo of typed characters and the two
+        // cycles; null: nothing echoed, no key a Braille key.
+        TypingModes* typing = nullptr;
+        // The window's chord engine as it is now; null, or one without a
+        // table: no key is a Braille key, so the editor types as without
+        // Braille.
+        std::function<BrailleInputHandler*()> braille_handler;
+        // Set when Ctrl+E switches the echo to words.
+        std::shared_ptr<std::atomic<bool>> first_key_after_mode_change;
     };
 
     explicit ProgramEditor(Dependencies deps);
     ProgramEditor(const ProgramEditor&) = delete;
     ProgramEditor& operator=(const ProgramEditor&) = delete;
 
-    // The editor's events.
+    // The editor's events. A key event that is not skipped is consumed.
     void on_editor_key_down(wxKeyEvent& event);
     void on_editor_char(wxKeyEvent& event);
     void on_editor_key_up(wxKeyEvent& event);
@@ -94,6 +119,15 @@ public:
     long last_selection_to = -1;
     // The last search text of Find.
     std::string _search_text;
+    // The Braille keys of the chord being held, and whether its chord has
+    // been typed (at the first release).
+    std::set<int> active_braille_keys;
+    bool braille_chord_processed = false;
+
+    // How long after a key its announcement waits for the control to have
+    // moved, and the removed character for its removal.
+    static constexpr std::chrono::milliseconds kAnnounceDelay{10};
+    static constexpr std::chrono::milliseconds kDeletionDelay{30};
 
 private:
     void speak(const std::string& text) const;
@@ -103,7 +137,29 @@ private:
     // selected, or when the clipboard failed (which is said).
     std::optional<std::u32string> selection_to_clipboard(long& from, long& to);
 
+    // The chord engine while keys are read as Braille chords; else null.
+    BrailleInputHandler* active_braille() const;
+    void reset_braille_prefix() const;
+    bool has_selection() const;
+    void forget_selection();
+    // Runs an announcer once the control has moved.
+    void announce_later(void (ProgramEditor::*announcer)());
+    void echo_toggle();
+    void deletion(wxKeyEvent& event, bool backspace);
+    void navigation(wxKeyEvent& event, int code);
+    // Ctrl+Left and Ctrl+Right: the caret to the stop before or after it.
+    void move_by_word(bool forward);
+    // End, once the control has moved: the character at the caret.
+    void end_check();
+    // A chord's character, typed at the caret and echoed.
+    void type_chord(const std::string& typed);
+
     Dependencies deps_;
+    // Whether the key pressed last found a selection, which a character it
+    // types replaces.
+    bool selection_at_key_down_ = false;
+    // The delayed announcements; none runs after the editor is gone.
+    DelayedCalls later_;
 };
 
 }  // namespace vontra

@@ -83,12 +83,26 @@ void TypingModes::toggle_braille_keyboard() {
     on_set_keyboard_type(mode == "braille" ? "automatic" : mode == "automatic" ? "classic" : "braille");
 }
 
-void TypingModes::toggle_key_echo() {
-    if (!accept_toggle()) return;
+std::optional<std::string> TypingModes::next_key_echo() {
+    if (!accept_toggle()) return std::nullopt;
     const std::string mode = deps_.state->key_echo_mode;
     const std::string next = mode == "voice" ? "sound" : mode == "sound" ? "slova" : "voice";
     deps_.state->key_echo_mode = next;
-    deps_.speech->announce(_f("Echo %s", _(echo_name(next))));
+    return next;
+}
+
+void TypingModes::toggle_key_echo() {
+    const auto next = next_key_echo();
+    if (!next) return;
+    deps_.speech->announce(_f("Echo %s", _(echo_name(*next))));
+    if (deps_.update_menu_state) deps_.update_menu_state();
+}
+
+void TypingModes::toggle_key_echo_at_once(std::atomic<bool>* first_key_after_mode_change) {
+    const auto next = next_key_echo();
+    if (!next) return;
+    if (*next == "slova" && first_key_after_mode_change) *first_key_after_mode_change = true;
+    deps_.speech->speak(_f("Echo %s", _(echo_name(*next))));
     if (deps_.update_menu_state) deps_.update_menu_state();
 }
 

@@ -12,6 +12,7 @@
 // single-field dialogs that read them. GUI thread unless noted.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,6 +89,13 @@ public:
     // accepted press of either; an ignored press does not move the stamp.
     void toggle_braille_keyboard();
     void toggle_key_echo();
+    // Ctrl+E in the program editor: the same cycle on the same debounce,
+    // but the new echo is spoken at once (cutting what sounds), and the
+    // step to words sets `first_key_after_mode_change` when given (the
+    // sound worker reads and clears it).
+    void toggle_key_echo_at_once(std::atomic<bool>* first_key_after_mode_change);
+    // The echo in force.
+    std::string key_echo_mode() const { return deps_.state->key_echo_mode; }
 
     // The whole echo of one typed character: its echo by the mode, the word
     // of the word echo, and the word spoken after a space.
@@ -115,6 +123,9 @@ public:
 private:
     // Whether a cycle may go ahead now; moves the stamp when it may.
     bool accept_toggle();
+    // Puts the echo after the one in force in force and returns it;
+    // none when the debounce refuses the step.
+    std::optional<std::string> next_key_echo();
     std::string spoken_form(char32_t ch) const;
 
     Dependencies deps_;
