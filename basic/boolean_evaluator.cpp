@@ -5,6 +5,7 @@
 #include <ctime>
 #include <new>
 
+#include "basic/compiled_expression.h"
 #include "basic/errors.h"
 #include "basic/expression_evaluator.h"
 #include "basic/statement_words.h"
@@ -39,9 +40,17 @@ private:
     EvaluationState& state_;
 };
 
-// Compares the two sides of a condition: texts that read as numbers are
-// compared with numbers numerically; an ordering that still mixes a number
-// and a text compares their texts.
+std::string joined_text(TokenSpan tokens) {
+    std::string out;
+    for (const Token& t : tokens) {
+        if (!out.empty()) out += ' ';
+        append_plain_text(out, t);
+    }
+    return out;
+}
+
+}  // namespace
+
 bool compare_loose(Value left, std::string_view op, Value right) {
     if (is_number(left) && is_number(right)) {
         left = as_double(left);
@@ -55,15 +64,6 @@ bool compare_loose(Value left, std::string_view op, Value right) {
     return compare_strict(left, op, right);
 }
 
-std::string joined_text(TokenSpan tokens) {
-    std::string out;
-    for (const Token& t : tokens) {
-        if (!out.empty()) out += ' ';
-        append_plain_text(out, t);
-    }
-    return out;
-}
-
 bool has_surrounding_space(const Token& t) {
     const std::string* s = token_string(t);
     if (!s || s->empty()) return false;
@@ -71,8 +71,6 @@ bool has_surrounding_space(const Token& t) {
     if (first < 0x80 && last < 0x80 && !is_space(first) && !is_space(last)) return false;
     return strip_space(*s).size() != s->size();
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 
@@ -121,11 +119,13 @@ bool BooleanEvaluator::parse_not_expression() {
     return parse_primary();
 }
 
-std::size_t BooleanEvaluator::take_comparison(std::size_t from) const {
+std::size_t BooleanEvaluator::take_comparison(std::size_t from) const { return comparison_end(tokens_, from); }
+
+std::size_t comparison_end(TokenSpan tokens, std::size_t from) {
     int depth = 0;
     std::size_t i = from;
-    for (; i < tokens_.size(); ++i) {
-        const Token& t = tokens_[i];
+    for (; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
         if (token_is(t, "(")) {
             ++depth;
         } else if (token_is(t, ")")) {
@@ -240,8 +240,11 @@ bool InterpreterContext::_eval_simple_comparison(TokenSpan tokens, LocalVars loc
     return compare_loose(std::move(left), op, std::move(right));
 }
 
-bool InterpreterContext::eval_bool(TokenSpan condition_tokens) {
+bool InterpreterContext::eval_bool(TokenSpan condition_tokens) { return eval_bool(condition_tokens, nullptr); }
+
+bool InterpreterContext::eval_bool(TokenSpan condition_tokens, const CompiledExpression* form) {
     try {
+        if (form) return form->condition(*this);
         return BooleanEvaluator(condition_tokens, *this).parse();
     } catch (const BasicShutdown&) {
         throw;

@@ -10,6 +10,10 @@
 
 namespace vontra {
 
+// The end of the comparison that begins at `from`: the end of the tokens,
+// a ")" that would close more than was opened, or AND/OR at depth 0.
+std::size_t comparison_end(TokenSpan tokens, std::size_t from);
+
 class BooleanEvaluator {
 public:
     BooleanEvaluator(TokenSpan tokens, InterpreterContext& interpreter_instance, LocalVars local_vars = {});

@@ -14,6 +14,8 @@
 
 namespace vontra {
 
+using namespace expression_ops;
+
 EvalDepthGuard::EvalDepthGuard(EvaluationState& state) : state_(state) {
     if (++state_.depth > InterpreterContext::MAX_EVAL_DEPTH) {
         --state_.depth;
@@ -63,7 +65,7 @@ void check_text_join(const std::string& left, const Value& right) {
     if (left.size() + text_of(right).size() > MAX_TEXT_BYTES) text_too_long();
 }
 
-namespace {
+namespace expression_ops {
 
 void add_into(Value& left, const Value& right) {
     if (is_text(left)) {
@@ -146,10 +148,13 @@ Value negate(const Value& v) {
     return -std::get<double>(v);
 }
 
-template <typename Op>
-Value bitwise(const Value& a, const Value& b, Op op) {
-    return static_cast<double>(op(to_integer(a), to_integer(b)));
-}
+Value bitwise_or(const Value& a, const Value& b) { return static_cast<double>(to_integer(a) | to_integer(b)); }
+Value bitwise_and(const Value& a, const Value& b) { return static_cast<double>(to_integer(a) & to_integer(b)); }
+
+}  // namespace expression_ops
+
+namespace {
+
 
 // Compares two numbers exactly (integers and doubles mixed).
 int compare_numbers(const Value& a, const Value& b, bool& unordered) {
@@ -171,15 +176,13 @@ bool relation_holds(int cmp, bool unordered, std::string_view op) {
     return cmp >= 0;
 }
 
-// Whether a text token can read as a number by the decimal reading rule
-// (digits, a point, a sign, blanks, or the words inf, infinity and nan).
+}  // namespace
+
 bool may_spell_a_number(const std::string& s) {
     const char c = s[0];
     return is_ascii_digit(c) || c == '.' || c == '+' || c == '-' || c == 'i' || c == 'I' || c == 'n' ||
            c == 'N' || is_space(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80;
 }
-
-}  // namespace
 
 bool compare_strict(const Value& left, std::string_view op, const Value& right) {
     if (is_number(left) && is_number(right)) {
@@ -219,7 +222,7 @@ Value ExpressionEvaluator::parse_bitwise_or() {
     while (current_token && word_of(*current_token) == "OR") {
         next_token();
         Value right = parse_bitwise_and();
-        left = bitwise(left, right, [](long long a, long long b) { return a | b; });
+        left = expression_ops::bitwise_or(left, right);
     }
     return left;
 }
@@ -229,7 +232,7 @@ Value ExpressionEvaluator::parse_bitwise_and() {
     while (current_token && word_of(*current_token) == "AND") {
         next_token();
         Value right = parse_expression();
-        left = bitwise(left, right, [](long long a, long long b) { return a & b; });
+        left = expression_ops::bitwise_and(left, right);
     }
     return left;
 }

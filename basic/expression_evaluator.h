@@ -81,5 +81,28 @@ void check_text_join(const std::string& left, const Value& right);
 // expressions do: numbers by value, texts by code point; a number and a
 // text are unequal, and ordering them is a type error.
 bool compare_strict(const Value& left, std::string_view op, const Value& right);
+// Compares the two sides of a condition: texts that read as numbers are
+// compared with numbers numerically; an ordering that still mixes a number
+// and a text compares their texts.
+bool compare_loose(Value left, std::string_view op, Value right);
+// Whether a text token can read as a number by the decimal reading rule
+// (digits, a point, a sign, blanks, or the words inf, infinity and nan).
+bool may_spell_a_number(const std::string& s);
+// Whether a text token has white space around it (evaluated trimmed).
+bool has_surrounding_space(const Token& t);
+
+// The operators of expressions, with their errors; compiled expressions
+// use the same ones.
+namespace expression_ops {
+// "+": joins texts (in place into `left`) or adds numbers.
+void add_into(Value& left, const Value& right);
+Value subtract(const Value& left, const Value& right);
+Value multiply(const Value& left, const Value& right);
+Value divide(const Value& left, const Value& right);
+Value power(const Value& base, const Value& exponent);
+Value negate(const Value& v);
+Value bitwise_or(const Value& a, const Value& b);
+Value bitwise_and(const Value& a, const Value& b);
+}  // namespace expression_ops
 
 }  // namespace vontra

@@ -138,6 +138,10 @@ public:
     void run_program(const std::vector<VontraBasicLine>& lines);
     // The pacing of runs (unpaced for benchmarks).
     RunPacer run_pacer;
+    // Whether the statements of a run evaluate their expressions by the
+    // forms compiled once per prepared line; off, every evaluation reads
+    // the tokens (the two must agree; tests compare them).
+    bool compile_expressions = true;
 
     // --- Direct mode (direct_mode.cpp) ---
     // A line typed in the interactive mode: a numbered line is stored (a
@@ -322,6 +326,14 @@ private:
     static std::optional<long long> _line_index_in(const std::vector<long long>& sorted_line_numbers,
                                                    long long line_number);
 
+    // The value of `tokens` as _eval_expr_from_tokens gives it, and an IF
+    // condition as eval_bool decides it, by the compiled form that `line`
+    // keeps for these tokens (made on first use) when they have one.
+    // `line` owns the tokens, or is null (a statement run on its own).
+    Value _eval_at(const PreparedLine* line, TokenSpan tokens);
+    bool _condition_at(const PreparedLine* line, TokenSpan tokens);
+    const CompiledExpression* _compiled_form(const PreparedLine& line, TokenSpan tokens, bool condition);
+
     // --- IF/THEN/ELSE and the THEN context (stmt_if.cpp) ---
     // Decides an IF and either jumps to a line or opens a THEN context with
     // the statements it chose. True when it did either. `line` owns the
@@ -350,13 +362,14 @@ private:
     bool _wait_unless_stopped(Event& event);
 
     // --- FOR loops and DEF FN (stmt_for.cpp) ---
-    void _handle_for_loop(TokenSpan tokens, const VontraBasicLine& line_obj, long long cmd_index, bool in_context);
+    void _handle_for_loop(TokenSpan tokens, const VontraBasicLine& line_obj, long long cmd_index, bool in_context,
+                          const PreparedLine* prepared = nullptr);
     // `tokens`: the statement without DEF.
     void _handle_def_fn(TokenSpan tokens);
 
     // --- Assignment (stmt_assign.cpp) ---
-    // `tokens`: the statement without LET.
-    void _handle_assignment(TokenSpan tokens);
+    // `tokens`: the statement without LET; `line` owns them, or is null.
+    void _handle_assignment(TokenSpan tokens, const PreparedLine* line = nullptr);
     // Notes `var_key` as the lengthened string variable when `new_value`
     // is a longer text than its current value; call it before the store.
     void _track_string_var_extension(const std::string& var_key, const Value& new_value);
@@ -453,7 +466,7 @@ private:
     // created with the bound 10 in each of `dimensions` dimensions.
     BasicArray& _auto_dimensioned_array(const std::string& name, const std::string& key, size_t dimensions);
     // Index expressions split at top-level commas, each converted to an integer.
-    std::vector<long long> _eval_indices(TokenSpan index_tokens);
+    std::vector<long long> _eval_indices(TokenSpan index_tokens, const PreparedLine* line = nullptr);
 
     // --- Helpers of the program store, runs and PRINT ---
     void _replace_program_lines(std::map<long long, VontraBasicLine> lines);

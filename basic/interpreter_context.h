@@ -21,6 +21,8 @@
 
 namespace vontra {
 
+class CompiledExpression;
+
 // A user function made by DEF FN: its parameter's variable key and body.
 struct UserFunction {
     std::string param_name;
@@ -99,6 +101,8 @@ public:
     // The condition of an IF. BasicShutdown passes; any other failure
     // becomes "Error in logical expression: %s".
     bool eval_bool(TokenSpan condition_tokens);
+    // The same, decided by `form` (compiled from those tokens) when not null.
+    bool eval_bool(TokenSpan condition_tokens, const CompiledExpression* form);
     // An expression given as text.
     Value eval_expr(std::string_view expr_str);
     // One comparison or one bare value, for the condition evaluator.

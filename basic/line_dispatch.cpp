@@ -2,6 +2,7 @@
 // handlers the statement table gives them) and runs its statements in order.
 #include <algorithm>
 
+#include "basic/compiled_expression.h"
 #include "basic/interpreter.h"
 #include "basic/statement_words.h"
 
@@ -37,6 +38,28 @@ const std::shared_ptr<const PreparedLine>* VontraInterpreter::_prepared_line(lon
     auto line = program_lines.find(line_number);
     if (line == program_lines.end()) return nullptr;
     return &_prepared_lines.emplace(line_number, _prepare_line(line->second)).first->second;
+}
+
+const CompiledExpression* VontraInterpreter::_compiled_form(const PreparedLine& line, TokenSpan tokens,
+                                                            bool condition) {
+    for (const PreparedLine::CompiledPart& part : line.compiled_parts)
+        if (part.first == tokens.data() && part.size == tokens.size() && part.condition == condition)
+            return part.form.get();
+    std::shared_ptr<const CompiledExpression> form =
+        condition ? CompiledExpression::compile_condition(tokens) : CompiledExpression::compile_value(tokens);
+    line.compiled_parts.push_back({tokens.data(), tokens.size(), condition, form});
+    return form.get();
+}
+
+Value VontraInterpreter::_eval_at(const PreparedLine* line, TokenSpan tokens) {
+    if (line && compile_expressions && !tokens.empty())
+        if (const CompiledExpression* form = _compiled_form(*line, tokens, false)) return form->value(*this);
+    return _eval_expr_from_tokens(tokens);
+}
+
+bool VontraInterpreter::_condition_at(const PreparedLine* line, TokenSpan tokens) {
+    const CompiledExpression* form = line && compile_expressions ? _compiled_form(*line, tokens, true) : nullptr;
+    return eval_bool(tokens, form);
 }
 
 std::optional<long long> VontraInterpreter::_line_index_in(const std::vector<long long>& sorted_line_numbers,

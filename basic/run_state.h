@@ -15,6 +15,7 @@
 
 namespace vontra {
 
+class CompiledExpression;
 class VontraInterpreter;
 struct PreparedLine;
 
@@ -60,6 +61,17 @@ struct PreparedLine {
         std::shared_ptr<const Statements> statements;
     };
     mutable std::vector<ChosenPart> chosen_parts;
+
+    // The compiled forms of the expressions and conditions of its
+    // statements, made when each first runs; a null form means the tokens
+    // are evaluated by the token evaluators.
+    struct CompiledPart {
+        const Token* first = nullptr;
+        std::size_t size = 0;
+        bool condition = false;
+        std::shared_ptr<const CompiledExpression> form;
+    };
+    mutable std::vector<CompiledPart> compiled_parts;
 };
 
 // The statements an IF chose, run one per step. Immutable: advancing makes

@@ -134,13 +134,13 @@ bool VontraInterpreter::_statement_unknown(TokenSpan statement, const StatementS
     throw ValueError(_f("Unknown command or syntax error: '%s'", to_upper(token_text(statement.front()))));
 }
 
-bool VontraInterpreter::_statement_assignment(TokenSpan statement, const StatementSite&) {
-    _handle_assignment(statement);
+bool VontraInterpreter::_statement_assignment(TokenSpan statement, const StatementSite& site) {
+    _handle_assignment(statement, site.line.get());
     return false;
 }
 
-bool VontraInterpreter::_statement_let(TokenSpan statement, const StatementSite&) {
-    _handle_assignment(statement.subspan(1));
+bool VontraInterpreter::_statement_let(TokenSpan statement, const StatementSite& site) {
+    _handle_assignment(statement.subspan(1), site.line.get());
     return false;
 }
 

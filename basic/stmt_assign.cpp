@@ -79,7 +79,7 @@ bool VontraInterpreter::_assign_by_appending(const std::string& key, TokenSpan r
     return true;
 }
 
-void VontraInterpreter::_handle_assignment(TokenSpan tokens) {
+void VontraInterpreter::_handle_assignment(TokenSpan tokens, const PreparedLine* line) {
     const auto equals = std::find_if(tokens.begin(), tokens.end(), [](const Token& t) { return token_is(t, "="); });
     if (equals == tokens.end() || equals == tokens.begin())
         throw ValueError(_("Invalid syntax in assignment statement."));
@@ -89,11 +89,11 @@ void VontraInterpreter::_handle_assignment(TokenSpan tokens) {
     const std::string key = normalize_var_name(std::string_view(name));
     if (left.size() == 1 && _assign_by_appending(key, right)) return;
     // A later "=" belongs to the right side, which is then a comparison.
-    Value value = _eval_expr_from_tokens(right);
+    Value value = _eval_at(line, right);
 
     if (left.size() >= 2 && token_is(left[1], "(")) {
         const TokenSpan index_tokens = left.size() > 3 ? left.subspan(2, left.size() - 3) : TokenSpan();
-        const std::vector<long long> indices = _eval_indices(index_tokens);
+        const std::vector<long long> indices = _eval_indices(index_tokens, line);
         _auto_dimensioned_array(name, key, indices.size()).set_value(indices, std::move(value));
         return;
     }

@@ -39,7 +39,7 @@ void VontraInterpreter::_push_gosub_return(const StatementSite& site) {
 bool VontraInterpreter::_statement_gosub(TokenSpan statement, const StatementSite& site) {
     // Inside a THEN part an empty target is line 0, which no program has.
     if (!site.in_then_context && statement.size() < 2) throw ValueError(_("GOSUB missing target line number."));
-    const long long target = to_integer(_eval_expr_from_tokens(statement.subspan(1)));
+    const long long target = to_integer(_eval_at(site.line.get(), statement.subspan(1)));
     const auto index = _line_index_in(site.sorted_line_numbers, target);
     if (!index) throw ValueError(_f("Line %s for GOSUB does not exist.", target));
     _push_gosub_return(site);
@@ -50,7 +50,7 @@ bool VontraInterpreter::_statement_gosub(TokenSpan statement, const StatementSit
 }
 
 bool VontraInterpreter::_statement_goto(TokenSpan statement, const StatementSite& site) {
-    const long long target = to_integer(_eval_expr_from_tokens(statement.subspan(1)));
+    const long long target = to_integer(_eval_at(site.line.get(), statement.subspan(1)));
     const auto index = _line_index_in(site.sorted_line_numbers, target);
     if (!index) throw ValueError(_f("Line %s does not exist.", target));
     _jump_to_line_index(*index);

@@ -50,10 +50,10 @@ BasicArray& VontraInterpreter::_auto_dimensioned_array(const std::string& name, 
     return auto_dimensioned_array(array_vars, key, is_string_var_name(name), dimensions);
 }
 
-std::vector<long long> VontraInterpreter::_eval_indices(TokenSpan index_tokens) {
+std::vector<long long> VontraInterpreter::_eval_indices(TokenSpan index_tokens, const PreparedLine* line) {
     std::vector<long long> indices;
     for (TokenSpan index : _split_by_comma_outside_parens(index_tokens))
-        indices.push_back(to_integer(_eval_expr_from_tokens(index)));
+        indices.push_back(to_integer(_eval_at(line, index)));
     return indices;
 }
 

@@ -45,7 +45,7 @@ bool is_function_name(std::string_view upper) {
 }  // namespace
 
 void VontraInterpreter::_handle_for_loop(TokenSpan tokens, const VontraBasicLine& line_obj, long long cmd_index,
-                                         bool in_context) {
+                                         bool in_context, const PreparedLine* prepared) {
     std::string name;
     double start = 0, end = 0, step = 1.0;
     try {
@@ -63,7 +63,7 @@ void VontraInterpreter::_handle_for_loop(TokenSpan tokens, const VontraBasicLine
             // and the end expression running on to the end of the statement.
             std::optional<Value> step_value;
             try {
-                step_value = _eval_expr_from_tokens(tokens.subspan(*step_at + 1));
+                step_value = _eval_at(prepared, tokens.subspan(*step_at + 1));
             } catch (const ValueError&) {
             }
             if (step_value) {
@@ -71,8 +71,8 @@ void VontraInterpreter::_handle_for_loop(TokenSpan tokens, const VontraBasicLine
                 end_expr = *step_at > *to ? tokens.subspan(*to + 1, *step_at - *to - 1) : TokenSpan();
             }
         }
-        start = loop_number(_eval_expr_from_tokens(start_expr));
-        end = loop_number(_eval_expr_from_tokens(end_expr));
+        start = loop_number(_eval_at(prepared, start_expr));
+        end = loop_number(_eval_at(prepared, end_expr));
     } catch (const ValueError&) {
         throw ValueError(_("Invalid syntax in FOR statement."));
     } catch (const IndexError&) {
@@ -109,7 +109,7 @@ void VontraInterpreter::_handle_for_loop(TokenSpan tokens, const VontraBasicLine
 }
 
 bool VontraInterpreter::_statement_for(TokenSpan statement, const StatementSite& site) {
-    _handle_for_loop(statement, *site.line->line, site.index, site.in_then_context);
+    _handle_for_loop(statement, *site.line->line, site.index, site.in_then_context, site.line.get());
     return false;
 }
 

@@ -41,7 +41,7 @@ bool VontraInterpreter::_execute_if_statement(TokenSpan if_tokens, const std::sh
     const TokenSpan action = if_tokens.subspan(*then_index + 1);
 
     TokenSpan chosen;
-    if (eval_bool(condition)) {
+    if (_condition_at(line.get(), condition)) {
         // The THEN part ends at this IF's own ELSE; the ELSEs of IFs nested
         // in it belong to them.
         const auto own_else = _find_own_else_index(action);

@@ -1,6 +1,7 @@
 #include "basic/variables.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <new>
 
@@ -124,6 +125,11 @@ void ScalarVars::append_text(const std::string& key, std::string_view tail) {
         charge_.replace(before + tail.size(), before);
         throw;
     }
+}
+
+std::uint64_t ScalarVars::next_epoch() {
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
 }
 
 const Value& ScalarVars::get_or_add(const std::string& key, Value initial) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,38 @@ public:
     using Map = std::unordered_map<std::string, Value>;
     using const_iterator = Map::const_iterator;
 
+    // Every store of variables, and every clear() or assignment of one,
+    // has an epoch no other had: a place taken from a store stays good
+    // while its epoch is the same.
+    ScalarVars() : epoch_(next_epoch()) {}
+    ScalarVars(const ScalarVars& other) : charge_(other.charge_), map_(other.map_), epoch_(next_epoch()) {}
+    ScalarVars(ScalarVars&& other) noexcept
+        : charge_(std::move(other.charge_)), map_(std::move(other.map_)), epoch_(next_epoch()) {
+        other.epoch_ = next_epoch();
+    }
+    ScalarVars& operator=(const ScalarVars& other) {
+        charge_ = other.charge_;
+        map_ = other.map_;
+        epoch_ = next_epoch();
+        return *this;
+    }
+    ScalarVars& operator=(ScalarVars&& other) noexcept {
+        charge_ = std::move(other.charge_);
+        map_ = std::move(other.map_);
+        epoch_ = next_epoch();
+        other.epoch_ = next_epoch();
+        return *this;
+    }
+    std::uint64_t epoch() const { return epoch_; }
+    // The stored value of `key` (first stored as `initial`), as a place
+    // that stays put until the epoch changes. Change it through store().
+    Value& place(const std::string& key, Value initial) { return const_cast<Value&>(get_or_add(key, std::move(initial))); }
+    // set() into a place this store gave.
+    void store(Value& place, Value value) {
+        charge_.replace(stored_text_bytes(place), stored_text_bytes(value));
+        place = std::move(value);
+    }
+
     // Stores `value` under `key`. Past the budget: std::bad_alloc, and the
     // old value stays.
     void set(const std::string& key, Value value);
@@ -44,6 +77,7 @@ public:
     void clear() {
         map_.clear();
         charge_.clear();
+        epoch_ = next_epoch();
     }
 
     const_iterator find(const std::string& key) const { return map_.find(key); }
@@ -55,8 +89,11 @@ public:
     bool empty() const { return map_.empty(); }
 
 private:
+    static std::uint64_t next_epoch();
+
     MemoryCharge charge_;
     Map map_;
+    std::uint64_t epoch_;
 };
 
 // A BASIC array. Each dimension's size is the declared bound plus one, so

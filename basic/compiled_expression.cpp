@@ -1,0 +1,493 @@
+#include "basic/compiled_expression.h"
+
+#include <algorithm>
+#include <array>
+
+#include "basic/boolean_evaluator.h"
+#include "basic/errors.h"
+#include "basic/expression_evaluator.h"
+#include "basic/statement_words.h"
+#include "basic/token_tables.h"
+
+namespace vontra {
+
+namespace {
+
+// Why tokens get no compiled form: they do not parse (the evaluators give
+// the error when the statement runs), or the tree does not cover them.
+struct NotCompiled {
+    bool syntax = false;
+    // A condition that fails this way has evaluated nothing but what the
+    // arithmetic of the same tokens evaluates first.
+    bool early = false;
+};
+
+// Deeper than this the evaluators' own depth limit may come into play;
+// such tokens keep the token evaluator, which reports it.
+constexpr int MAX_COMPILE_DEPTH = 100;
+
+constexpr std::array<std::string_view, 6> RELATIONS = {"=", "<>", "<", ">", "<=", ">="};
+
+std::string_view relation_of(const Token& token) {
+    const std::string& s = std::get<std::string>(token);
+    for (std::string_view r : RELATIONS)
+        if (s == r) return r;
+    return {};
+}
+
+}  // namespace
+
+using Op = CompiledExpression::Op;
+using Node = CompiledExpression::Node;
+
+// Builds a form node by node, following the token evaluators' grammar step
+// for step, so that the tree evaluates what they evaluate in their order.
+class ExpressionCompiler {
+public:
+    explicit ExpressionCompiler(CompiledExpression& form) : form_(form) {}
+
+    // _eval_expr_from_tokens.
+    std::uint32_t value(TokenSpan tokens) {
+        Depth depth(*this);
+        if (tokens.empty()) return constant(0.0);
+        if (std::any_of(tokens.begin(), tokens.end(), has_surrounding_space)) throw NotCompiled{};
+        if (tokens.size() == 1) {
+            const Token& t = tokens[0];
+            if (is_number(t)) return constant(as_double(t));
+            const std::string& s = std::get<std::string>(t);
+            const bool quoted_literal = !s.empty() && s.front() == '"' && s.back() == '"';
+            if (!quoted_literal) {
+                if (auto d = read_decimal(s)) return constant(*d);
+                if (s.find('"') != std::string::npos) throw NotCompiled{};
+            }
+        }
+        if (std::any_of(tokens.begin(), tokens.end(), is_relational_operator)) {
+            const std::uint32_t arithmetic = Parser(*this, tokens).whole_arithmetic();
+            std::uint32_t condition = 0;
+            try {
+                condition = Parser(*this, tokens).whole_condition();
+            } catch (const NotCompiled& failure) {
+                // The condition fails before it evaluates anything the
+                // arithmetic would not evaluate first: the value is the
+                // arithmetic's.
+                if (failure.early) return arithmetic;
+                throw NotCompiled{failure.syntax};
+            }
+            return add({.op = Op::CONDITION_OR_ARITHMETIC, .a = condition, .b = arithmetic});
+        }
+        return Parser(*this, tokens).whole_arithmetic();
+    }
+
+    std::uint32_t condition(TokenSpan tokens) { return Parser(*this, tokens).whole_condition(); }
+
+private:
+    class Depth {
+    public:
+        explicit Depth(ExpressionCompiler& c) : c_(c) {
+            if (++c_.depth_ > MAX_COMPILE_DEPTH) throw NotCompiled{};
+        }
+        ~Depth() { --c_.depth_; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+
+    private:
+        ExpressionCompiler& c_;
+    };
+
+    class Parser {
+    public:
+        Parser(ExpressionCompiler& c, TokenSpan tokens) : c_(c), tokens_(tokens) {}
+
+        std::uint32_t whole_arithmetic() { return bitwise_or(); }
+
+        // BooleanEvaluator::parse; tokens after the condition are ignored.
+        std::uint32_t whole_condition() {
+            first_primary_ = true;
+            return any();
+        }
+
+    private:
+        const Token* current() const { return pos_ < tokens_.size() ? &tokens_[pos_] : nullptr; }
+        void next() {
+            if (pos_ < tokens_.size()) ++pos_;
+        }
+        bool at(std::string_view text) const { return current() && token_is(*current(), text); }
+        bool at_word(std::string_view upper) const { return current() && word_of(*current()) == upper; }
+        [[noreturn]] static void syntax() { throw NotCompiled{true}; }
+
+        // --- Conditions ---
+        std::uint32_t any() {
+            std::uint32_t left = all();
+            while (at_word("OR")) {
+                next();
+                const std::uint32_t right = all();
+                left = c_.add({.op = Op::ANY, .a = left, .b = right});
+            }
+            return left;
+        }
+        std::uint32_t all() {
+            std::uint32_t left = negation();
+            while (at_word("AND")) {
+                next();
+                const std::uint32_t right = negation();
+                left = c_.add({.op = Op::ALL, .a = left, .b = right});
+            }
+            return left;
+        }
+        std::uint32_t negation() {
+            Depth depth(c_);
+            if (at_word("NOT")) {
+                next();
+                return c_.add({.op = Op::NOT, .a = negation()});
+            }
+            return primary();
+        }
+        std::uint32_t primary() {
+            const bool first = first_primary_;
+            first_primary_ = false;
+            const std::size_t start = pos_;
+            // A parenthesised group is read by rules of its own.
+            if (at("(")) throw NotCompiled{};
+            const std::size_t stop = comparison_end(tokens_, start);
+            if (stop == start) fail_early(first);
+            pos_ = stop;
+            return comparison(tokens_.subspan(start, stop - start), first);
+        }
+        // _eval_simple_comparison.
+        std::uint32_t comparison(TokenSpan tokens, bool first) {
+            const auto op = std::find_if(tokens.begin(), tokens.end(), is_relational_operator);
+            if (op == tokens.end()) return c_.add({.op = Op::TRUTH, .a = c_.value(tokens)});
+            const std::size_t i = static_cast<std::size_t>(op - tokens.begin());
+            if (i == 0 || i + 1 == tokens.size()) fail_early(first);
+            std::uint32_t left = 0;
+            try {
+                left = c_.value(tokens.first(i));
+            } catch (const NotCompiled& failure) {
+                if (failure.syntax) fail_early(first);
+                throw;
+            }
+            const std::uint32_t right = c_.value(tokens.subspan(i + 1));
+            return c_.add({.op = Op::COMPARISON, .a = left, .b = right, .relation = relation_of(*op)});
+        }
+        // A failure of the condition that does not parse; early when
+        // nothing has been evaluated before it but what the arithmetic of
+        // the same tokens evaluates first.
+        [[noreturn]] static void fail_early(bool first) { throw NotCompiled{true, first}; }
+
+        // --- Arithmetic (ExpressionEvaluator) ---
+        std::uint32_t bitwise_or() {
+            std::uint32_t left = bitwise_and();
+            while (at_word("OR")) {
+                next();
+                const std::uint32_t right = bitwise_and();
+                left = c_.add({.op = Op::BITWISE_OR, .a = left, .b = right});
+            }
+            return left;
+        }
+        std::uint32_t bitwise_and() {
+            std::uint32_t left = sum();
+            while (at_word("AND")) {
+                next();
+                const std::uint32_t right = sum();
+                left = c_.add({.op = Op::BITWISE_AND, .a = left, .b = right});
+            }
+            return left;
+        }
+        std::uint32_t sum() {
+            std::uint32_t left = term();
+            while (current()) {
+                Op op;
+                if (at("+"))
+                    op = Op::ADD;
+                else if (at("-"))
+                    op = Op::SUBTRACT;
+                else
+                    break;
+                next();
+                const std::uint32_t right = term();
+                left = c_.add({.op = op, .a = left, .b = right});
+            }
+            return left;
+        }
+        std::uint32_t term() {
+            std::uint32_t left = power();
+            while (current()) {
+                Op op;
+                if (at("*"))
+                    op = Op::MULTIPLY;
+                else if (at("/"))
+                    op = Op::DIVIDE;
+                else
+                    break;
+                next();
+                const std::uint32_t right = power();
+                left = c_.add({.op = op, .a = left, .b = right});
+            }
+            return left;
+        }
+        std::uint32_t power() {
+            std::uint32_t left = factor();
+            while (at("^")) {
+                next();
+                const std::uint32_t right = factor();
+                left = c_.add({.op = Op::POWER, .a = left, .b = right});
+            }
+            return left;
+        }
+        std::uint32_t factor() {
+            Depth depth(c_);
+            const Token* t = current();
+            if (!t) syntax();
+            next();
+            if (is_number(*t)) return c_.constant(as_double(*t));
+            const std::string& s = std::get<std::string>(*t);
+            if (s == "-") return c_.add({.op = Op::NEGATE, .a = factor()});
+            if (s == "+") return factor();
+            if (s == "%") {
+                const Token* operand = current();
+                if (!operand) return c_.constant(0.0);
+                next();
+                if (is_number(*operand)) return c_.constant(as_double(*operand));
+                auto hex = read_hexadecimal(std::get<std::string>(*operand));
+                return c_.constant(hex ? as_double(*hex) : 0.0);
+            }
+            if (s == "(") {
+                std::uint32_t inner = bitwise_or();
+                if (current() && is_relational_operator(*current())) {
+                    const std::string_view op = relation_of(*current());
+                    next();
+                    const std::uint32_t right = bitwise_or();
+                    inner = c_.add({.op = Op::STRICT_RELATION, .a = inner, .b = right, .relation = op});
+                }
+                if (!at(")")) syntax();
+                next();
+                return inner;
+            }
+            if (may_spell_a_number(s))
+                if (auto number = read_decimal(s)) return c_.constant(*number);
+            if (const Builtin* builtin = builtin_named(s)) return call(*builtin);
+            if (s.size() >= 2 && (s[0] | 0x20) == 'f' && (s[1] | 0x20) == 'n') throw NotCompiled{};
+            if (s[0] == '"') {
+                std::string_view body = std::string_view(s).substr(1);
+                if (!body.empty() && body.back() == '"') body.remove_suffix(1);
+                return c_.constant(std::string(body));
+            }
+            if (at("(")) return array_element(s);
+            return c_.add({.op = Op::VARIABLE, .a = c_.slot(s)});
+        }
+        std::uint32_t call(const Builtin& builtin) {
+            if (!builtin.function) {
+                if (builtin.rule == BuiltinRule::PI) return c_.constant(3.141592653589793);
+                if (builtin.rule == BuiltinRule::EU) return c_.constant(2.718281828459045);
+                throw NotCompiled{};
+            }
+            if (!at("(")) syntax();
+            next();
+            std::vector<std::uint32_t> arguments;
+            if (!at(")")) {
+                while (true) {
+                    arguments.push_back(bitwise_or());
+                    if (!at(",")) break;
+                    next();
+                }
+            }
+            if (!at(")")) syntax();
+            next();
+            Node node{.op = Op::CALL, .function = builtin.function, .name = builtin.name};
+            c_.arguments(node, arguments);
+            return c_.add(std::move(node));
+        }
+        std::uint32_t array_element(const std::string& name) {
+            next();  // the "("
+            std::vector<std::uint32_t> indices;
+            while (!at(")")) {
+                indices.push_back(bitwise_or());
+                if (at(",")) {
+                    next();
+                    continue;
+                }
+                if (at(")")) break;
+                syntax();
+            }
+            next();  // the ")"
+            Node node{.op = Op::ARRAY_ELEMENT, .a = c_.slot(name)};
+            c_.arguments(node, indices);
+            return c_.add(std::move(node));
+        }
+
+        ExpressionCompiler& c_;
+        TokenSpan tokens_;
+        std::size_t pos_ = 0;
+        bool first_primary_ = false;
+    };
+
+    std::uint32_t add(Node node) {
+        form_.nodes_.push_back(std::move(node));
+        return static_cast<std::uint32_t>(form_.nodes_.size() - 1);
+    }
+    std::uint32_t constant(Value v) { return add({.op = Op::CONSTANT, .constant = std::move(v)}); }
+    void arguments(Node& node, const std::vector<std::uint32_t>& list) {
+        node.first_argument = static_cast<std::uint32_t>(form_.arguments_.size());
+        node.argument_count = static_cast<std::uint32_t>(list.size());
+        form_.arguments_.insert(form_.arguments_.end(), list.begin(), list.end());
+    }
+    std::uint32_t slot(const std::string& name) {
+        std::string key = normalize_var_name(std::string_view(name));
+        const bool is_string = is_string_var_name(name);
+        for (std::size_t i = 0; i < form_.slots_.size(); ++i)
+            if (form_.slots_[i].key == key && form_.slots_[i].is_string == is_string)
+                return static_cast<std::uint32_t>(i);
+        form_.slots_.push_back({std::move(key), is_string});
+        return static_cast<std::uint32_t>(form_.slots_.size() - 1);
+    }
+
+    CompiledExpression& form_;
+    int depth_ = 0;
+};
+
+std::unique_ptr<const CompiledExpression> CompiledExpression::compile_value(TokenSpan tokens) {
+    auto form = std::make_unique<CompiledExpression>();
+    try {
+        form->root_ = ExpressionCompiler(*form).value(tokens);
+    } catch (const NotCompiled&) {
+        return nullptr;
+    }
+    return form;
+}
+
+std::unique_ptr<const CompiledExpression> CompiledExpression::compile_condition(TokenSpan tokens) {
+    auto form = std::make_unique<CompiledExpression>();
+    try {
+        form->root_ = ExpressionCompiler(*form).condition(tokens);
+    } catch (const NotCompiled&) {
+        return nullptr;
+    }
+    return form;
+}
+
+// ---------------------------------------------------------------------------
+
+struct CompiledExpression::Frame {
+    InterpreterContext& context;
+    ScalarVars& variables;
+};
+
+Value CompiledExpression::value(InterpreterContext& context) const {
+    Frame frame{context, context.context_scalar_vars()};
+    return evaluate(root_, frame);
+}
+
+bool CompiledExpression::condition(InterpreterContext& context) const {
+    Frame frame{context, context.context_scalar_vars()};
+    return decide(root_, frame);
+}
+
+const Value& CompiledExpression::variable(const Slot& slot, Frame& frame) const {
+    if (slot.epoch != frame.variables.epoch()) {
+        slot.place = &frame.variables.place(slot.key, slot.is_string ? Value(std::string()) : Value(0.0));
+        slot.epoch = frame.variables.epoch();
+    }
+    return *slot.place;
+}
+
+Value CompiledExpression::evaluate(std::uint32_t index, Frame& frame) const {
+    using namespace expression_ops;
+    const Node& node = nodes_[index];
+    switch (node.op) {
+        case Op::CONSTANT: return node.constant;
+        case Op::VARIABLE: return variable(slots_[node.a], frame);
+        case Op::NEGATE: return negate(evaluate(node.a, frame));
+        case Op::ADD: {
+            Value left = evaluate(node.a, frame);
+            add_into(left, evaluate(node.b, frame));
+            return left;
+        }
+        case Op::SUBTRACT: {
+            Value left = evaluate(node.a, frame);
+            return subtract(left, evaluate(node.b, frame));
+        }
+        case Op::MULTIPLY: {
+            Value left = evaluate(node.a, frame);
+            return multiply(left, evaluate(node.b, frame));
+        }
+        case Op::DIVIDE: {
+            Value left = evaluate(node.a, frame);
+            return divide(left, evaluate(node.b, frame));
+        }
+        case Op::POWER: {
+            Value left = evaluate(node.a, frame);
+            return power(left, evaluate(node.b, frame));
+        }
+        case Op::BITWISE_AND: {
+            Value left = evaluate(node.a, frame);
+            return bitwise_and(left, evaluate(node.b, frame));
+        }
+        case Op::BITWISE_OR: {
+            Value left = evaluate(node.a, frame);
+            return bitwise_or(left, evaluate(node.b, frame));
+        }
+        case Op::STRICT_RELATION: {
+            Value left = evaluate(node.a, frame);
+            return compare_strict(left, node.relation, evaluate(node.b, frame)) ? -1.0 : 0.0;
+        }
+        case Op::ARRAY_ELEMENT: {
+            std::array<long long, 16> inline_indices{};
+            std::vector<long long> more_indices;
+            const std::size_t count = node.argument_count;
+            long long* indices = inline_indices.data();
+            if (count > inline_indices.size()) {
+                more_indices.resize(count);
+                indices = more_indices.data();
+            }
+            for (std::size_t i = 0; i < count; ++i)
+                indices[i] = to_integer(evaluate(arguments_[node.first_argument + i], frame));
+            const Slot& slot = slots_[node.a];
+            return auto_dimensioned_array(frame.context.context_array_vars(), slot.key, slot.is_string, count)
+                .get_value(std::span<const long long>(indices, count));
+        }
+        case Op::CALL: {
+            std::array<Value, 3> args;
+            const std::size_t count = node.argument_count;
+            for (std::size_t i = 0; i < count; ++i) {
+                Value v = evaluate(arguments_[node.first_argument + i], frame);
+                if (i < args.size()) args[i] = std::move(v);
+            }
+            const BuiltinArgs call{node.name, args.data(), std::min(count, args.size()), frame.context};
+            return node.function(call);
+        }
+        case Op::CONDITION_OR_ARITHMETIC: {
+            try {
+                return decide(node.a, frame) ? 1.0 : 0.0;
+            } catch (const ValueError&) {
+            }
+            return evaluate(node.b, frame);
+        }
+        default: return decide(index, frame) ? 1.0 : 0.0;
+    }
+}
+
+bool CompiledExpression::decide(std::uint32_t index, Frame& frame) const {
+    const Node& node = nodes_[index];
+    switch (node.op) {
+        case Op::ANY: {
+            const bool left = decide(node.a, frame);
+            const bool right = decide(node.b, frame);
+            return left || right;
+        }
+        case Op::ALL: {
+            const bool left = decide(node.a, frame);
+            const bool right = decide(node.b, frame);
+            return left && right;
+        }
+        case Op::NOT: return !decide(node.a, frame);
+        case Op::COMPARISON: {
+            Value left = evaluate(node.a, frame);
+            Value right = evaluate(node.b, frame);
+            return compare_loose(std::move(left), node.relation, std::move(right));
+        }
+        case Op::TRUTH: return truth(evaluate(node.a, frame));
+        default: return truth(evaluate(index, frame));
+    }
+}
+
+}  // namespace vontra

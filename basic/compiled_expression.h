@@ -1,0 +1,105 @@
+// Compiled expressions: the tokens of an expression or a condition turned
+// once into a small tree that evaluates exactly as the token evaluators
+// would evaluate those tokens, with the same results, the same variables
+// made, the same errors in the same order. Numbers and texts are converted
+// when compiling, built-in rows are bound, and variables are places in the
+// store of variables, looked up by their key once per store epoch.
+//
+// What the tree does not cover is left to the token evaluators: compiling
+// gives no form (and the caller evaluates the tokens) for user functions,
+// built-ins with rules of their own (RND, KEY$, INP, TIC, DEC, HEX$ and the
+// like), tokens with blanks around them, tokens that do not parse (their
+// errors must come when the statement runs, and as the evaluators word
+// them) and conditions beginning with a parenthesised group.
+//
+// A relation used as a number (A = B < C, 2 * (A = 7) + 1) is evaluated as a
+// condition first and, when that fails with a value error, as arithmetic.
+// When the tokens decide that the condition cannot succeed (its first
+// operand does not parse), only the arithmetic is compiled; otherwise the
+// arithmetic form is kept beside the condition for a run-time failure.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "basic/builtin_functions.h"
+#include "basic/interpreter_context.h"
+
+namespace vontra {
+
+class CompiledExpression {
+public:
+    // The form of `tokens` as InterpreterContext::_eval_expr_from_tokens
+    // evaluates them, or null.
+    static std::unique_ptr<const CompiledExpression> compile_value(TokenSpan tokens);
+    // The form of `tokens` as the condition of an IF (eval_bool), or null.
+    static std::unique_ptr<const CompiledExpression> compile_condition(TokenSpan tokens);
+
+    // Evaluates a form made by compile_value.
+    Value value(InterpreterContext& context) const;
+    // Decides a form made by compile_condition. Its errors are those of the
+    // condition evaluator, before eval_bool words them.
+    bool condition(InterpreterContext& context) const;
+
+    enum class Op : std::uint8_t {
+        CONSTANT,
+        VARIABLE,
+        ARRAY_ELEMENT,
+        CALL,
+        NEGATE,
+        ADD,
+        SUBTRACT,
+        MULTIPLY,
+        DIVIDE,
+        POWER,
+        BITWISE_AND,
+        BITWISE_OR,
+        // A relation inside parentheses: -1.0 or 0.0.
+        STRICT_RELATION,
+        // A condition as a number (1.0 or 0.0); the arithmetic on a value error.
+        CONDITION_OR_ARITHMETIC,
+        // Conditions.
+        ANY,
+        ALL,
+        NOT,
+        COMPARISON,
+        TRUTH,
+    };
+    struct Node {
+        Op op = Op::CONSTANT;
+        std::uint32_t a = 0;  // first operand, or the slot
+        std::uint32_t b = 0;  // second operand
+        std::uint32_t first_argument = 0;
+        std::uint32_t argument_count = 0;
+        std::string_view relation;
+        BuiltinFunction function = nullptr;
+        std::string_view name;
+        Value constant;
+    };
+    // A variable or array of the program, by its key.
+    struct Slot {
+        std::string key;
+        bool is_string = false;
+        mutable std::uint64_t epoch = 0;
+        mutable Value* place = nullptr;
+    };
+
+private:
+    friend class ExpressionCompiler;
+    struct Frame;
+
+    Value evaluate(std::uint32_t node, Frame& frame) const;
+    bool decide(std::uint32_t node, Frame& frame) const;
+    const Value& variable(const Slot& slot, Frame& frame) const;
+
+    std::vector<Node> nodes_;
+    // The operands of calls and the indices of array elements, by node.
+    std::vector<std::uint32_t> arguments_;
+    std::vector<Slot> slots_;
+    std::uint32_t root_ = 0;
+};
+
+}  // namespace vontra

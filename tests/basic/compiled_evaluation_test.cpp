@@ -1,0 +1,270 @@
+// Compiled expressions against the token evaluators: a program run with its
+// expressions compiled must leave exactly what the same program leaves when
+// every expression is read from its tokens: the console, the end of the
+// run, the variables and the arrays.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "basic/compiled_expression.h"
+#include "basic/program_text.h"
+#include "tests/basic/program_runner.h"
+
+namespace vontra::testing {
+namespace {
+
+struct Outcome {
+    std::string console;
+    std::string end_reason;
+    std::map<std::string, std::string> variables;
+    std::map<std::string, std::string> arrays;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+std::string shown(const Value& v) { return (is_text(v) ? "text " : "number ") + plain_text(v); }
+
+Outcome run_program(const std::string& program, bool compiled) {
+    ProgramRunner runner;
+    runner.interpreter->compile_expressions = compiled;
+    runner.run(program);
+    Outcome outcome{runner.console(), runner.end_reason().value_or("none"), {}, {}};
+    for (const auto& [key, value] : runner.interpreter->scalar_vars) outcome.variables[key] = shown(value);
+    for (const auto& [key, array] : runner.interpreter->array_vars) {
+        std::string& text = outcome.arrays[key];
+        for (long long d : array.dims) text += std::to_string(d) + ",";
+        for (const Value& v : array.data) text += " " + shown(v);
+    }
+    return outcome;
+}
+
+void expect_same_both_ways(const std::string& program) {
+    const Outcome compiled = run_program(program, true);
+    const Outcome tokens = run_program(program, false);
+    EXPECT_EQ(compiled.console, tokens.console) << program;
+    EXPECT_EQ(compiled.end_reason, tokens.end_reason) << program;
+    EXPECT_EQ(compiled.variables, tokens.variables) << program;
+    EXPECT_EQ(compiled.arrays, tokens.arrays) << program;
+}
+
+// Random programs that always end: jumps go forward only, loops have
+// constant bounds, and the one subroutine only assigns and returns.
+class ProgramGenerator {
+public:
+    explicit ProgramGenerator(unsigned seed) : random_(seed) {}
+
+    std::string program() {
+        std::string text;
+        const int lines = pick(3, 12);
+        if (chance(30)) text += "5 ON ERROR GOTO 990\n";
+        if (chance(50)) text += "6 DIM M(" + std::to_string(pick(1, 6)) + ")\n";
+        std::vector<std::string> open_loops;
+        for (int i = 1; i <= lines; ++i) {
+            const int number = 10 * i;
+            std::string line = std::to_string(number) + " ";
+            if (chance(15) && open_loops.size() < 2) {
+                const std::string var = open_loops.empty() ? "I" : "J";
+                open_loops.push_back(var);
+                line += "FOR " + var + "=" + number_text() + " TO " + std::to_string(pick(-1, 4));
+                if (chance(30)) line += " STEP " + std::string(chance(50) ? "-1" : "2");
+            } else if (!open_loops.empty() && chance(25)) {
+                line += "NEXT " + open_loops.back();
+                open_loops.pop_back();
+            } else {
+                line += statement(number, lines * 10);
+                if (chance(25)) line += ":" + statement(number, lines * 10);
+            }
+            text += line + "\n";
+        }
+        int number = lines * 10;
+        while (!open_loops.empty()) {
+            text += std::to_string(++number) + " NEXT " + open_loops.back() + "\n";
+            open_loops.pop_back();
+        }
+        text += "980 PRINT A;B;C;A$;B$\n985 END\n";
+        text += "990 PRINT \"ERR\"\n995 END\n";
+        text += "900 A=A+1:B$=B$+\"S\":RETURN\n";
+        return text;
+    }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    bool chance(int percent) { return pick(1, 100) <= percent; }
+    template <typename T>
+    const T& one_of(const std::vector<T>& items) {
+        return items[static_cast<std::size_t>(pick(0, static_cast<int>(items.size()) - 1))];
+    }
+
+    std::string number_text() {
+        static const std::vector<std::string> numbers = {"0", "1", "2", "3", "7", "2.5", "0.5", "10", "1E3", "-1"};
+        return one_of(numbers);
+    }
+
+    std::string numeric(int depth) {
+        if (depth <= 0 || chance(30)) {
+            switch (pick(0, 6)) {
+                case 0:
+                case 1: return number_text();
+                case 2: return one_of<std::string>({"A", "B", "C", "K", "AB", "ABC"});
+                case 3: return "M(" + index(depth) + ")";
+                case 4: return "PI";
+                case 5: return "%" + std::string(chance(50) ? "FF" : "10");
+                default: return "I";
+            }
+        }
+        switch (pick(0, 11)) {
+            case 0: return numeric(depth - 1) + "+" + numeric(depth - 1);
+            case 1: return numeric(depth - 1) + "-" + numeric(depth - 1);
+            case 2: return numeric(depth - 1) + "*" + numeric(depth - 1);
+            case 3: return numeric(depth - 1) + "/" + numeric(depth - 1);
+            case 4: return numeric(depth - 1) + "^" + one_of<std::string>({"2", "0.5", "-1", "3"});
+            case 5: return "(" + numeric(depth - 1) + ")";
+            case 6: return "-" + numeric(depth - 1);
+            case 7: return "(" + numeric(depth - 1) + relation() + numeric(depth - 1) + ")";
+            case 8:
+                return one_of<std::string>({"ABS", "INT", "SQR", "LOG", "SIN", "SGN", "EXP"}) + "(" +
+                       numeric(depth - 1) + ")";
+            case 9: return one_of<std::string>({"LEN", "ASC", "VAL"}) + "(" + text(depth - 1) + ")";
+            case 10: return numeric(depth - 1) + one_of<std::string>({" AND ", " OR "}) + numeric(depth - 1);
+            default: return "(" + text(depth - 1) + relation() + text(depth - 1) + ")";
+        }
+    }
+
+    std::string index(int depth) { return chance(80) ? std::to_string(pick(0, 4)) : numeric(depth - 1); }
+
+    std::string text(int depth) {
+        if (depth <= 0 || chance(35))
+            return one_of<std::string>({"A$", "B$", "\"X\"", "\"5\"", "\"\"", "\"AB\"", "N$"});
+        switch (pick(0, 4)) {
+            case 0: return text(depth - 1) + "+" + text(depth - 1);
+            case 1: return "CHR$(" + std::to_string(pick(64, 70)) + ")";
+            case 2: return "MID$(" + text(depth - 1) + "," + std::to_string(pick(0, 3)) + ")";
+            case 3: return "STR$(" + numeric(depth - 1) + ")";
+            default: return "LEFT$(" + text(depth - 1) + "," + std::to_string(pick(0, 2)) + ")";
+        }
+    }
+
+    std::string relation() { return one_of<std::string>({"=", "<>", "<", ">", "<=", ">="}); }
+
+    // Either kind, sometimes mixed, sometimes not parsing.
+    std::string any_expression() {
+        const int depth = pick(0, 3);
+        switch (pick(0, 9)) {
+            case 0: return text(depth);
+            case 1: return numeric(depth) + relation() + numeric(depth);
+            case 2: return text(depth) + relation() + numeric(depth);
+            case 3: return numeric(depth) + one_of<std::string>({")", " (", " 5", " A", "+", ",3"});
+            case 4: return "2*(" + numeric(depth) + relation() + numeric(depth) + ")+1";
+            case 5: return numeric(depth) + relation() + numeric(depth) + relation() + numeric(depth);
+            default: return numeric(depth);
+        }
+    }
+
+    std::string condition() {
+        std::string c;
+        switch (pick(0, 5)) {
+            case 0: c = numeric(2); break;
+            case 1: c = text(1) + relation() + text(1); break;
+            case 2: c = text(1) + relation() + numeric(1); break;
+            default: c = numeric(2) + relation() + numeric(2); break;
+        }
+        if (chance(20)) c = "NOT " + c;
+        if (chance(25)) c += one_of<std::string>({" AND ", " OR "}) + numeric(1) + relation() + numeric(1);
+        if (chance(5)) c += ")";
+        return c;
+    }
+
+    std::string statement(int number, int last) {
+        const auto forward = [&] { return std::to_string(pick(number / 10 + 1, last / 10 + 1) * 10); };
+        switch (pick(0, 12)) {
+            case 0: return "A$=" + text(2);
+            case 1: return "B$=" + any_expression();
+            case 2: return "M(" + index(2) + ")=" + numeric(2);
+            case 3: return "IF " + condition() + " THEN " + forward();
+            case 4: return "IF " + condition() + " THEN C=" + numeric(2) + " ELSE C=" + any_expression();
+            case 5: return "GOSUB 900";
+            case 6: return "PRINT " + one_of<std::string>({"A", "B", "C", "A$", "B$", "K"});
+            case 7: return "IF " + condition() + " THEN PRINT \"T\":K=K+1";
+            case 8: return "GOTO " + forward();
+            case 9: return "LET " + one_of<std::string>({"A", "B", "K"}) + "=" + any_expression();
+            default: return one_of<std::string>({"A", "B", "C", "K", "AB", "N"}) + "=" + any_expression();
+        }
+    }
+
+    std::mt19937 random_;
+};
+
+TEST(CompiledEvaluation, RandomProgramsLeaveWhatTheTokenEvaluatorsLeave) {
+    for (unsigned seed = 1; seed <= 1500; ++seed) {
+        const std::string program = ProgramGenerator(seed).program();
+        expect_same_both_ways(program);
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+TEST(CompiledEvaluation, EvaluationRulesHoldBothWays) {
+    // Each program is run both ways; the console is also checked, so that a
+    // rule both ways break alike is caught too.
+    const ProgramCase cases[] = {
+        // A relation as a number: the condition first, then arithmetic.
+        {"10 A=7:X=2*(A=7)+1:Y=2*(A=8)+1:PRINT X;Y", "-1 1\n"},
+        {"10 A=1:B=2:X=A<B:Y=A=B=0:PRINT X;Y", " 1 0\n"},
+        // The condition's right side does not parse: the arithmetic stops
+        // at the relation, yet the condition has made B.
+        {"10 A=5:X=A<(B:PRINT X", " 5\n"},
+        // Tokens after a complete expression are ignored.
+        {"10 X=1 2:Y=3)4:PRINT X;Y", " 1 3\n"},
+        // Texts that read as numbers compare as numbers in conditions.
+        {"10 IF \"5\"=5 THEN PRINT \"EQ\"", "EQ\n"},
+        {"10 A$=\"B\":IF A$>\"A\" AND NOT A$=\"C\" THEN PRINT \"Y\" ELSE PRINT \"N\"", "Y\n"},
+        // Errors at the moment the statement runs, with their texts.
+        {"10 PRINT 1:A=1/0:PRINT 2", " 1\nERROR on line 10: Division by zero.\n"},
+        {"10 A$=\"X\"-1", "ERROR on line 10: Type mismatch for operator -.\n"},
+        {"10 IF 1/0=1 THEN 20\n20 END",
+         "ERROR on line 10: Error in logical expression: Division by zero.\n"},
+        {"10 A=(1+2", "ERROR on line 10: Expected ')', found 'None' after parenthesized expression.\n"},
+        // A line that never runs reports nothing.
+        {"10 GOTO 30\n20 A=(((\n30 PRINT \"OK\"", "OK\n"},
+        // The division error wins over the comparison.
+        {"10 I=2:X=2/(I-2)*(I=2)", "ERROR on line 10: Division by zero.\n"},
+        // Arrays are made on first use, with the bound 10.
+        {"10 X=Q(10):Q(10)=4:PRINT X;Q(10)", " 0 4\n"},
+        {"10 X=Q(11)", "ERROR on line 10: Index 11 is out of range for dimension 0 (0-10).\n"},
+        // Variables are told apart by two characters.
+        {"10 SCORE=5:PRINT SC;SCX", " 5 5\n"},
+        // CLEAR and RUN drop the variables a compiled line has read.
+        {"10 A=A+1:PRINT A:CLEAR:B=A+1:PRINT B", " 1\n 1\n"},
+        {"10 A=A+1:PRINT A\n20 IF PEEK(60000)=0 THEN POKE 60000,1:RUN", " 1\n 1\n"},
+    };
+    for (const ProgramCase& c : cases) {
+        expect_same_both_ways(c.program);
+        ProgramRunner runner;
+        runner.run(c.program);
+        EXPECT_EQ(runner.console(), c.console) << c.program;
+    }
+}
+
+TEST(CompiledEvaluation, TheBenchmarkShapesAreCompiled) {
+    // Where they fall back to the tokens, the loops lose their speed
+    // silently; each expression of these must have a compiled form.
+    const char* const expressions[] = {"K+1", "K/K*K+K-K", "K/2*3+4-5", "K^2", "LOG(K)", "SIN(K)", "I+I+3",
+                                       "2*(A=7)+1", "A<B", "M(L)", "\"S\""};
+    for (const char* text : expressions) {
+        const auto lines = text_to_lines(std::string("10 X=") + text);
+        ASSERT_EQ(lines.size(), 1u);
+        const TokenList& tokens = lines[0].tokens;
+        EXPECT_NE(CompiledExpression::compile_value(TokenSpan(tokens).subspan(2)), nullptr) << text;
+    }
+    for (const char* text : {"K<100000", "F(I)=0", "K>S", "A>1 AND NOT B<2"}) {
+        const auto lines = text_to_lines(std::string("10 IF ") + text + " THEN 10");
+        const TokenList& tokens = lines[0].tokens;
+        EXPECT_NE(CompiledExpression::compile_condition(TokenSpan(tokens).subspan(1, tokens.size() - 3)), nullptr)
+            << text;
+    }
+}
+
+}  // namespace
+}  // namespace vontra::testing
