@@ -10,9 +10,13 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <unicode/uchar.h>
+
 #include "core/codepoints.h"
+#include "dialogs/search_text_dialog.h"
 #include "dialogs/text_decoding.h"
 #include "input/field_speech.h"
+#include "input/text_clipboard.h"
 #include "lang/lang.h"
 #include "platform/https.h"
 #include "platform/server_address.h"
@@ -350,17 +354,349 @@ void TextViewerDialog::_read_next_line() {
     }
 }
 
+// ---- Keys ----
+
+namespace {
+
+bool is_navigation_key(int key) {
+    switch (key) {
+        case WXK_LEFT:
+        case WXK_RIGHT:
+        case WXK_UP:
+        case WXK_DOWN:
+        case WXK_HOME:
+        case WXK_END:
+        case WXK_PAGEUP:
+        case WXK_PAGEDOWN:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool is_blank_character(char32_t c) { return c == U' ' || c == U'\t'; }
+
+}  // namespace
+
+void TextViewerDialog::announce_later(std::function<void()> work) {
+    later_.call_later(ANNOUNCE_DELAY, [this, work = std::move(work)] {
+        if (!gone()) work();
+    });
+}
+
+long TextViewerDialog::next_word_start(long pos) const {
+    const long last = static_cast<long>(text_.size());
+    const auto at = [&](long p) { return text_[static_cast<std::size_t>(p)]; };
+    if (pos >= last) return last;
+    if (is_alphanumeric(at(pos))) {
+        while (pos < last && is_alphanumeric(at(pos))) ++pos;
+    } else if (is_line_end(at(pos))) {
+        ++pos;
+    } else if (!is_blank_character(at(pos))) {
+        // A run of signs counts as a word of its own.
+        while (pos < last && !is_alphanumeric(at(pos)) && !is_line_end(at(pos)) && !is_blank_character(at(pos)))
+            ++pos;
+    }
+    while (pos < last && is_blank_character(at(pos))) ++pos;
+    return pos;
+}
+
 void TextViewerDialog::_on_key_down(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
+    const bool ctrl = event.ControlDown();
+    const bool shift = event.ShiftDown();
+
     if (key != WXK_SHIFT && key != WXK_CONTROL && key != WXK_ALT) {
         if (tts_interrupt_event) tts_interrupt_event->set();
         if (tts_queue) tts_queue->put(msg::INTERRUPT{});
+    }
+
+    if (key == WXK_CONTROL) {
+        if (tts_interrupt_event) tts_interrupt_event->set();
+        later_.call_later(ANNOUNCE_DELAY, [queue = tts_queue] {
+            if (queue) queue->put(msg::INTERRUPT{});
+        });
+        if (_reading) _stop_reading();
+        event.Skip();
+        return;
+    }
+    if (is_navigation_key(key)) {
+        if (_reading) _stop_reading();
+        if (shift) {
+            post_while_open([this] { _handle_selection_change(); });
+            event.Skip();
+            return;
+        }
+        long from = 0;
+        long to = 0;
+        text_ctrl->GetSelection(&from, &to);
+        if (from != to && sound_queue) play_selection_cleared_sound(*sound_queue);
+        last_selection_from = -1;
+        last_selection_to = -1;
     }
     if (key == WXK_ESCAPE) {
         _close();
         return;
     }
-    event.Skip();
+    if (key == WXK_SPACE && !ctrl && !shift) {
+        if (_reading) {
+            _stop_reading();
+        } else {
+            _start_reading();
+        }
+        return;
+    }
+    if (key == 'A' && ctrl && !shift) {
+        post_while_open([this] { _handle_selection_change(); });
+        event.Skip();
+        return;
+    }
+    if (key == 'C' && ctrl && !shift) {
+        long from = 0;
+        long to = 0;
+        text_ctrl->GetSelection(&from, &to);
+        if (from == to) {
+            event.Skip();
+            return;
+        }
+        copy_selection(from, to);
+        return;
+    }
+    if (key == 'F' && ctrl && !shift) {
+        on_find_text();
+        return;
+    }
+    if (key == WXK_F3) {
+        if (shift) {
+            on_find_prev();
+        } else {
+            on_find_next();
+        }
+        return;
+    }
+    if (key >= WXK_F1 && key <= WXK_F24) {
+        // Alt+F4 is the window manager's; one that reaches the control
+        // (no window manager took it) closes the viewer all the same.
+        if (key == WXK_F4 && event.AltDown()) _close();
+        return;
+    }
+
+    const long pos = text_ctrl->GetInsertionPoint();
+    switch (key) {
+        case WXK_LEFT:
+        case WXK_RIGHT: {
+            const bool can_move = key == WXK_LEFT ? pos > 0 : pos < text_ctrl->GetLastPosition();
+            if (!can_move) {
+                _edge_lr();
+                return;
+            }
+            if (key == WXK_RIGHT && ctrl) {
+                // GTK's Ctrl+Right stops at the end of a word; the word is
+                // read from its start.
+                text_ctrl->SetInsertionPoint(next_word_start(pos));
+                announce_later([this] { _announce_word(); });
+                return;
+            }
+            event.Skip();
+            if (ctrl) {
+                announce_later([this] { _announce_word(); });
+            } else {
+                announce_later([this] { _announce_char(); });
+            }
+            return;
+        }
+        case WXK_UP:
+        case WXK_DOWN:
+        case WXK_PAGEUP:
+        case WXK_PAGEDOWN: {
+            long column = 0;
+            long line = 0;
+            const bool ok = text_ctrl->PositionToXY(pos, &column, &line);
+            const bool up = key == WXK_UP || key == WXK_PAGEUP;
+            if (!ok || (up ? line <= 0 : line >= text_ctrl->GetNumberOfLines() - 1)) {
+                _edge_ud();
+                return;
+            }
+            event.Skip();
+            announce_later([this] { _announce_line(); });
+            return;
+        }
+        case WXK_HOME:
+        case WXK_END:
+            event.Skip();
+            if (ctrl) {
+                announce_later([this] { _announce_line(); });
+            } else if (key == WXK_HOME) {
+                announce_later([this] { _check_home(); });
+            } else {
+                announce_later([this] { _check_end(); });
+            }
+            return;
+        default:
+            // Every other key is eaten: the text is read-only.
+            return;
+    }
+}
+
+void TextViewerDialog::_check_home() {
+    const long pos = text_ctrl->GetInsertionPoint();
+    const std::u32string_view character = range(pos, pos + 1);
+    if (character.empty() || is_line_end(character[0])) {
+        _newline_sound();
+    } else {
+        speak(spoken(character));
+    }
+}
+
+void TextViewerDialog::_check_end() {
+    const long pos = text_ctrl->GetInsertionPoint();
+    if (pos >= text_ctrl->GetLastPosition()) {
+        _edge_lr();
+        return;
+    }
+    const std::u32string_view character = range(pos, pos + 1);
+    if (character.empty()) return;
+    if (!is_line_end(character[0])) {
+        // The caret stands where a long line was broken.
+        speak(spoken(character));
+        return;
+    }
+    const std::u32string_view before = pos > 0 ? range(pos - 1, pos) : std::u32string_view();
+    if (before.empty() || is_line_end(before[0])) {
+        _newline_sound();
+    } else {
+        speak(spoken(before));
+    }
+}
+
+void TextViewerDialog::copy_selection(long from, long to) {
+    const std::u32string_view selected = range(from, to);
+    if (!text_clipboard().set_text(utf8_of_characters(selected))) {
+        // Saying "Copied" for text that is not on the clipboard would lie.
+        speak(_("Clipboard not available."));
+        return;
+    }
+    speak(selected.size() > 100 ? _f("Copied, %s characters.", std::to_string(selected.size()))
+                                : _f("Copied, %s", utf8_of_characters(selected)));
+}
+
+// ---- Find ----
+
+void TextViewerDialog::on_find_text() {
+    if (_reading) _stop_reading();
+    std::optional<std::string> text;
+    int result = wxID_CANCEL;
+    {
+        SearchTextDialog dialog(this, _search_text);
+        result = dialog.ShowModal();
+        text = dialog.get_text();
+    }
+    if (result != wxID_OK) {
+        _speak_nonblocking_with_done(_("Cancelled"), [this] { _announce_line(); });
+        return;
+    }
+    if (!text || text->empty()) return;
+    _search_text = *text;
+    _do_find(true, true);
+}
+
+void TextViewerDialog::on_find_next() {
+    if (_search_text.empty()) return;
+    if (_reading) _stop_reading();
+    _do_find(true, false);
+}
+
+void TextViewerDialog::on_find_prev() {
+    if (_search_text.empty()) return;
+    if (_reading) _stop_reading();
+    _do_find(false, false);
+}
+
+namespace {
+
+// Each character to its own lower-case form, so that a column of the
+// folded text is the same column of the text.
+std::u32string folded(std::u32string text) {
+    for (char32_t& c : text) c = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+    return text;
+}
+
+}  // namespace
+
+void TextViewerDialog::_do_find(bool forward, bool from_current) {
+    const long total = text_ctrl->GetNumberOfLines();
+    const std::u32string pattern = folded(characters_of(wxString::FromUTF8(_search_text)));
+    if (pattern.empty()) return;
+    long caret_column = 0;
+    long caret_line = 0;
+    if (!text_ctrl->PositionToXY(text_ctrl->GetInsertionPoint(), &caret_column, &caret_line)) {
+        caret_column = 0;
+        caret_line = 0;
+    }
+    const auto line_text = [&](long i) {
+        std::u32string line = folded(characters_of(text_ctrl->GetLineText(i)));
+        while (!line.empty() && is_line_end(line.back())) line.pop_back();
+        return line;
+    };
+    // The last occurrence that starts at or before `last_start` (npos: none).
+    const auto last_in = [&](const std::u32string& line, std::size_t last_start) {
+        if (line.size() < pattern.size()) return std::u32string::npos;
+        return line.rfind(pattern, std::min(last_start, line.size() - pattern.size()));
+    };
+
+    long found_line = -1;
+    std::size_t found_column = std::u32string::npos;
+    const auto take = [&](long line, std::size_t column) {
+        if (column == std::u32string::npos) return false;
+        found_line = line;
+        found_column = column;
+        return true;
+    };
+    if (forward) {
+        const auto start = static_cast<std::size_t>(caret_column + (from_current ? 0 : 1));
+        bool done = false;
+        for (long i = caret_line; i < total && !done; ++i)
+            done = take(i, line_text(i).find(pattern, i == caret_line ? start : 0));
+        for (long i = 0; i < total && !done; ++i) done = take(i, line_text(i).find(pattern));
+    } else {
+        bool done = false;
+        for (long i = caret_line; i >= 0 && !done; --i) {
+            const std::u32string line = line_text(i);
+            if (i != caret_line) {
+                done = take(i, last_in(line, line.size()));
+            } else if (static_cast<std::size_t>(caret_column) >= pattern.size()) {
+                // Only occurrences that end at or before the caret.
+                done = take(i, last_in(line, static_cast<std::size_t>(caret_column) - pattern.size()));
+            }
+        }
+        for (long i = total - 1; i >= 0 && !done; --i) {
+            const std::u32string line = line_text(i);
+            done = take(i, last_in(line, line.size()));
+        }
+    }
+
+    if (found_line < 0) {
+        speak(_f("text '%s' not found", _search_text));
+        return;
+    }
+    const long position = text_ctrl->XYToPosition(static_cast<long>(found_column), found_line);
+    text_ctrl->SetFocus();
+    text_ctrl->SetInsertionPoint(position);
+    text_ctrl->ShowPosition(position);
+    announce_later([this] { _announce_line(); });
+}
+
+FieldDialogParentMembers TextViewerDialog::field_dialog_members() {
+    FieldDialogParentMembers m;
+    m.sound_queue = sound_queue;
+    m.pronunciation_map = &pronunciation_map;
+    m.speak = [this](const std::string& text) { speak(text); };
+    m._speak_nonblocking_with_done = [this](const std::string& text, std::function<void()> on_done) {
+        _speak_nonblocking_with_done(text, std::move(on_done));
+    };
+    m.tts_queue = tts_queue;
+    m.tts_interrupt_event = tts_interrupt_event;
+    return m;
 }
 
 void TextViewerDialog::_close() {

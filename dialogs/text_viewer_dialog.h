@@ -23,10 +23,20 @@
 // control's text once it has been set (it never changes), because GTK's
 // GetRange copies the whole text on every call.
 //
+// Keys (the text control's key handler): every key but Shift, Ctrl and Alt
+// alone cuts speech first. The arrows, Home, End, Page Up and Page Down move
+// the caret and are heard 10 ms later, when the control has moved it (a
+// character, with Ctrl a word; a line); at the ends of the text they give
+// the edge clicks instead. With Shift they speak the selection's change.
+// Space starts or stops reading, Ctrl+A selects all, Ctrl+C copies, Ctrl+F
+// finds, F3 and Shift+F3 find the next and the previous occurrence, Escape
+// closes. Every other key does nothing.
+//
 // GUI thread, but for the loader thread, which touches no control.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +47,8 @@
 #include "core/gui_post.h"
 #include "core/messages.h"
 #include "core/sync.h"
+#include "console/delayed_calls.h"
+#include "dialogs/field_dialog_parent.h"
 #include "lang/language_files.h"
 #include "speech/speech_calls.h"
 
@@ -46,8 +58,11 @@ class wxKeyEvent;
 
 namespace vontra {
 
-class TextViewerDialog : public wxDialog, public SpeechChannelOwner {
+class TextViewerDialog : public wxDialog, public SpeechChannelOwner, public FieldDialogParent {
 public:
+    // How long after a key its announcement waits for the control to move.
+    static constexpr std::chrono::milliseconds ANNOUNCE_DELAY{10};
+
     // The program folder on the web server, ending with "/"; a relative
     // `text_url` is appended to it.
     static std::string BASE_URL_PREFIX();
@@ -75,6 +90,25 @@ public:
     void _close();
     // The text control's key handler.
     void _on_key_down(wxKeyEvent& event);
+    // After Home and End, when the control has moved the caret: the first
+    // or the last character of the line, the newline chord on an empty
+    // line, the edge clicks at the end of the text.
+    void _check_home();
+    void _check_end();
+
+    // ---- Find ----
+    // Ctrl+F: asks for the text (the last one offered) and finds it from
+    // the caret, an occurrence at the caret included; a cancel says
+    // "Cancelled" and then the caret's line.
+    void on_find_text();
+    // F3 and Shift+F3: the next occurrence after the caret, the previous
+    // one that ends at or before it; nothing at all before a first search.
+    void on_find_next();
+    void on_find_prev();
+    // Finds _search_text, ignoring case, in the control's lines, wrapping
+    // round the ends; puts the caret at the occurrence and speaks its line,
+    // or says that the text was not found.
+    void _do_find(bool forward = true, bool from_current = true);
 
     // ---- Spoken feedback ----
     // Cuts what is said and speaks `text` (SPEAK_PURGE), also an empty text.
@@ -115,6 +149,9 @@ public:
     void _read_next_line();
 
     SpeechChannels speech_channels() const override;
+    // What the find dialog opened on the viewer uses: its speech, its
+    // queues and its pronunciation map (no Braille, no key echo).
+    FieldDialogParentMembers field_dialog_members() override;
 
     const std::optional<std::string> text_url;
     const std::shared_ptr<TtsQueue> tts_queue;
@@ -148,6 +185,12 @@ private:
     std::string spoken(std::u32string_view character) const;
     // Runs `work` on the GUI thread later, unless the viewer is gone by then.
     void post_while_open(std::function<void()> work);
+    // Runs `work` ANNOUNCE_DELAY from now, unless the viewer is gone by then.
+    void announce_later(std::function<void()> work);
+    // Ctrl+Right: the caret to the start of the next word.
+    long next_word_start(long pos) const;
+    // Ctrl+C with a selection.
+    void copy_selection(long from, long to);
 
     PronunciationMap own_pronunciation_map_;
     // Posts to this viewer; detached when it closes or is destroyed.
@@ -160,6 +203,8 @@ private:
     bool text_set_ = false;
     // The control's text since _set_text, in its own positions.
     std::u32string text_;
+    // Last, so that no delayed call outlives what it uses.
+    DelayedCalls later_;
 };
 
 }  // namespace vontra

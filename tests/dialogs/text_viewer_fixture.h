@@ -85,6 +85,13 @@ protected:
     }
     // The control's text.
     static std::string shown(const TextViewerDialog* viewer) { return viewer->text_ctrl->GetValue().utf8_string(); }
+    // The Speak calls with words, not those that only cut.
+    std::vector<SpeechRecording::Call> lines_spoken() const {
+        std::vector<SpeechRecording::Call> out;
+        for (const auto& call : recording->speaks())
+            if (!call.text.empty()) out.push_back(call);
+        return out;
+    }
     // The paths the server was asked for.
     std::vector<std::string> requested_paths() const {
         std::vector<std::string> paths;
@@ -95,6 +102,27 @@ protected:
     TempDir program_;
     TestHttpsServer server_;
     std::vector<wxWeakRef<TextViewerDialog>> viewers_;
+};
+
+// A viewer whose speech queue nobody drains: the test reads what was
+// queued, and plays the speech worker's part itself where it needs to.
+class QueuedViewerTest : public TextViewerTest {
+protected:
+    // A viewer showing `text`, once its first line has been queued (taken
+    // off, with the sounds so far).
+    TextViewerDialog* shown_with(const std::string& text, const PronunciationMap* map = nullptr) {
+        auto* viewer = new TextViewerDialog(parent, "Instructions", std::nullopt, own_queue, tts_interrupt_event,
+                                            sound_queue, map, false, text);
+        viewers_.emplace_back(viewer);
+        viewer->Show();
+        pump_until([&] { return !own_queue->empty(); });
+        while (own_queue->get_nowait()) {
+        }
+        sounds();
+        return viewer;
+    }
+
+    std::shared_ptr<TtsQueue> own_queue = std::make_shared<TtsQueue>();
 };
 
 }  // namespace vontra::testing

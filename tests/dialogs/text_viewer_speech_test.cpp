@@ -8,20 +8,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A viewer whose speech queue nobody consumes: the test reads each message
-// and plays the speech worker's part itself.
-class ViewerMessagesTest : public TextViewerTest {
+// The test reads each message and plays the speech worker's part itself.
+class ViewerMessagesTest : public QueuedViewerTest {
 protected:
-    TextViewerDialog* shown_with(const std::string& text, const PronunciationMap* map = nullptr) {
-        auto* viewer = new TextViewerDialog(parent, "Instructions", std::nullopt, own_queue, tts_interrupt_event,
-                                            sound_queue, map, false, text);
-        viewers_.emplace_back(viewer);
-        viewer->Show();
-        pump_until([&] { return !own_queue->empty(); });  // its first line
-        take();
-        sounds();
-        return viewer;
-    }
     std::vector<SpeechMessage> take() {
         std::vector<SpeechMessage> out;
         while (auto m = own_queue->get_nowait()) out.push_back(std::move(*m));
@@ -49,8 +38,6 @@ protected:
         }
         return names;
     }
-
-    std::shared_ptr<TtsQueue> own_queue = std::make_shared<TtsQueue>();
 };
 
 // The position of the first `what` in `text`, in characters.
@@ -284,16 +271,7 @@ TEST_F(ViewerMessagesTest, SpeakingWithAFollowUp) {
 }
 
 // Reading through the speech worker and the recording engine.
-class ViewerReadingTest : public TextViewerTest {
-protected:
-    // The Speak calls with words, and those that only cut.
-    std::vector<SpeechRecording::Call> lines_spoken() const {
-        std::vector<SpeechRecording::Call> out;
-        for (const auto& call : recording->speaks())
-            if (!call.text.empty()) out.push_back(call);
-        return out;
-    }
-};
+using ViewerReadingTest = TextViewerTest;
 
 TEST_F(ViewerReadingTest, AutoReadReadsAFetchedTextWithTheCaretFollowing) {
     server_.set_routes({{"/vontra/interpreter/programs/game.txt", {{"body", "Start\r\n\r\nMiddle line\r\nEnd"}}}});
