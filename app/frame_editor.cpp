@@ -42,6 +42,7 @@ void MyFrame::make_editor_components() {
         _display_output(text, options);
     };
     f.show_error_dialog = [this](const std::string& message) { show_error_dialog(message); };
+    f.announce_current_mode = [this] { _announce_current_mode(); };
     program_files_ = std::make_unique<ProgramFiles>(std::move(f));
 }
 

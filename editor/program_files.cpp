@@ -22,6 +22,7 @@
 #include "core/atomic_file.h"
 #include "core/codepoints.h"
 #include "dialogs/program_open_dialog.h"
+#include "dialogs/save_program_dialog.h"
 #include "dialogs/text_decoding.h"
 #include "dialogs/title_announcement.h"
 #include "lang/lang.h"
@@ -287,8 +288,11 @@ void ProgramFiles::_update_editor_on_main_thread(const std::string& program_text
     editor->SetInsertionPoint(std::min(caret, editor->GetLastPosition()));
 }
 
-// The saving replaces this.
-void ProgramFiles::_on_program_saved_from_command(const std::string&) {}
+void ProgramFiles::_on_program_saved_from_command(const std::string&) {
+    // The statement wrote the program the editor holds: its text is the
+    // baseline now. The name stays the one Save writes to.
+    deps_.post_to_gui([this] { _mark_editor_saved_state(); });
+}
 
 // ---- Opening and loading ----
 
@@ -465,15 +469,17 @@ void ProgramFiles::_load_program_in_background(const std::filesystem::path& path
     }
 }
 
-void ProgramFiles::on_load_file_template() {
+void ProgramFiles::on_load_file_template() { type_into_input_line(_("Load file? Enter name"), "LOAD \"\""); }
+
+void ProgramFiles::on_save_file_template() { type_into_input_line(_("Save? Enter file name"), "SAVE \"\""); }
+
+void ProgramFiles::type_into_input_line(const std::string& prompt, const std::string& command) {
+    // Only for a command typed at the prompt: not during a run, nor over
+    // the virtual screen or the editor.
     if (!deps_.state || deps_.state->interpreter_is_running || deps_.state->virtual_screen_active ||
         deps_.get_active_mode() != "conversational" || !deps_.input_field)
         return;
-    deps_.speech->speak(_("Load file? Enter name"));
-    type_into_input_line("LOAD \"\"");
-}
-
-void ProgramFiles::type_into_input_line(const std::string& command) {
+    deps_.speech->speak(prompt);
     // Focused first: the line selects its whole text when it takes the
     // focus, which would leave the caret at the end.
     deps_.input_field->SetFocus();
@@ -481,10 +487,118 @@ void ProgramFiles::type_into_input_line(const std::string& command) {
     deps_.input_field->SetInsertionPoint(6);
 }
 
-// ---- Saving: the program files replace these ----
+// ---- Saving ----
 
-void ProgramFiles::on_save_file_template() {}
-void ProgramFiles::on_save_program() {}
-void ProgramFiles::on_save_program_as() {}
+bool ProgramFiles::refuse_save_while_running() {
+    if (!program_is_running()) return false;
+    if (deps_.speech) deps_.speech->speak(_("A program cannot be saved while a program is running."));
+    return true;
+}
+
+void ProgramFiles::confirm_saved_later() {
+    later_.call_later(std::chrono::milliseconds(50), [this] {
+        const std::optional<std::string>& name = deps_.program_text->current_program_filename;
+        deps_.speech->_speak_nonblocking_with_done(_f("Program saved to '%s'.", name ? *name : std::string()),
+                                                   [this] { deps_.announce_current_mode(); });
+    });
+}
+
+void ProgramFiles::on_save_program() {
+    const ProgramTextState& text = *deps_.program_text;
+    if (!text.current_program_filename || text.current_program_filename->empty()) {
+        on_save_program_as();
+        return;
+    }
+    if (refuse_save_while_running()) return;
+    // Back to the file the program came from; a name without a known file
+    // is one in the programs folder.
+    const std::filesystem::path target =
+        text.current_program_path ? *text.current_program_path : deps_.programs_folder() / *text.current_program_filename;
+    if (_save_program_to_path(target)) confirm_saved_later();
+}
+
+void ProgramFiles::on_save_program_as() {
+    if (refuse_save_while_running()) return;
+    std::optional<std::filesystem::path> path;
+    {
+        SaveProgramDialog dialog(deps_.window, deps_.programs_folder());
+        if (dialog.ShowModal() == wxID_OK) path = dialog.get_path();
+    }
+    if (!path) {
+        deps_.speech->_speak_nonblocking_with_done(_("Cancelled"), [this] { deps_.announce_current_mode(); });
+        return;
+    }
+    if (path->empty()) return;
+    if (!_save_program_to_path(*path)) return;
+    // The program takes the name only now: after a failed write the next
+    // Save asks again rather than writing to a file that was never made.
+    ProgramTextState& text = *deps_.program_text;
+    text.current_program_filename = path->filename().string();
+    text.current_program_path = *path;
+    confirm_saved_later();
+}
+
+std::optional<std::string> ProgramFiles::tokenised_program(const std::string& text) {
+    ProgramTextState& state = *deps_.program_text;
+    VontraInterpreter& interpreter = *deps_.interpreter();
+    if (text != state._interpreter_last_loaded_text || interpreter.program_lines_snapshot().empty()) {
+        const std::vector<VontraBasicLine> lines = numbered_program_lines(text);
+        if (lines.empty()) {
+            deps_.speech->notify(_("Nothing to save to .bas: No numbered lines found in the editor."));
+            return std::nullopt;
+        }
+        // From here the interpreter holds what this text parses to (or, when
+        // the load fails, nothing), whatever becomes of the write.
+        state._interpreter_last_loaded_text.reset();
+        load_into_interpreter(interpreter, lines);
+    }
+    const Bytes data = interpreter.serialize_program();
+    return std::string(data.begin(), data.end());
+}
+
+bool ProgramFiles::_save_program_to_path(const std::filesystem::path& path) {
+    ProgramTextState& state = *deps_.program_text;
+    const bool as_text = has_extension(path, ".txt");
+    try {
+        if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+        const std::string text = editor_text(deps_.editor);
+        if (as_text) {
+            std::string crlf;
+            crlf.reserve(text.size() + text.size() / 16);
+            for (const char c : text) {
+                if (c == '\n') crlf += '\r';
+                crlf += c;
+            }
+            write_file_atomically(path.string(), crlf);
+            _mark_editor_saved_state();
+            return true;
+        }
+        // A typed command may be using the interpreter: the GUI thread never
+        // waits for it.
+        std::unique_lock<std::mutex> command;
+        if (deps_.state) {
+            command = std::unique_lock<std::mutex>(deps_.state->interpreter_command_lock, std::try_to_lock);
+            if (!command.owns_lock()) {
+                deps_.speech->speak(_("A program cannot be saved while a program is running."));
+                return false;
+            }
+        }
+        const std::optional<std::string> data = tokenised_program(text);
+        if (!data) return false;
+        write_file_atomically(path.string(), *data);
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        if (error || size < 4) {
+            deps_.show_error_dialog(_("Failed to write to file, please try a different location."));
+            return false;
+        }
+        _mark_editor_saved_state();
+        state._interpreter_last_loaded_text = editor_text(deps_.editor);
+        return true;
+    } catch (const std::exception& e) {
+        deps_.show_error_dialog(_f("ERROR saving file: %s", error_message(e)));
+        return false;
+    }
+}
 
 }  // namespace vontra

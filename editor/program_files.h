@@ -10,9 +10,12 @@
 // resets and loads the interpreter itself, never while a typed command uses
 // it. Loads are refused while a program runs.
 //
-// Not built yet: the saving and the save prompt. Meanwhile a close during a
-// run waits for the run's end, and otherwise the window closes. GUI thread
-// unless noted.
+// Saves run on the GUI thread and replace the file in one step (a failed
+// write leaves the old file whole); Save writes back to the file the
+// program came from. Saves are refused while a program runs.
+//
+// Not built yet: the save prompt. Meanwhile a close during a run waits for
+// the run's end, and otherwise the window closes. GUI thread unless noted.
 #pragma once
 
 #include <chrono>
@@ -27,6 +30,7 @@
 
 #include "core/gui_post.h"
 #include "core/messages.h"
+#include "console/delayed_calls.h"
 #include "core/sync.h"
 #include "editor/program_text_state.h"
 
@@ -79,6 +83,10 @@ public:
         std::function<void(const std::string&)> display_output;
         // GUI thread: the spoken error box.
         std::function<void(const std::string&)> show_error_dialog;
+
+        // ---- For saving ----
+        // GUI thread: "Interactive mode" or "Editor mode".
+        std::function<void()> announce_current_mode;
     };
 
     explicit ProgramFiles(Dependencies deps);
@@ -149,9 +157,18 @@ public:
     void on_save_file_template();
 
     // ---- Saving ----
-    // File > Save program (Ctrl+S) and Save program as (Ctrl+Shift+S).
+    // File > Save program (Ctrl+S): back to the current program's file, or
+    // Save as when it has none. Returns once the save has finished or been
+    // cancelled; "Program saved to '%s'." and the mode follow 50 ms later.
     void on_save_program();
+    // File > Save program as (Ctrl+Shift+S): the name asked for in the save
+    // dialog; the program takes the file's name only once it is written.
     void on_save_program_as();
+    // Writes the editor's program to `path`: ".txt" (any case) as the
+    // editor's text, every other extension tokenised. True when written:
+    // the editor then counts as saved. Every failure is reported here and
+    // leaves the modified flag and the saved baseline as they were.
+    bool _save_program_to_path(const std::filesystem::path& path);
 
     // The spoken save prompt of the close is open.
     bool _close_prompt_active = false;
@@ -161,14 +178,24 @@ private:
     struct Loaders;
     // A load is refused (and said to be) while a program runs.
     bool refuse_load_while_running();
+    // The same for a save.
+    bool refuse_save_while_running();
+    // The tokenised save's data: the interpreter's program, rebuilt from
+    // `text` when that is not the text it was built from; none (reported)
+    // when the editor holds no numbered line. Throws what the rebuild and
+    // the serialisation throw.
+    std::optional<std::string> tokenised_program(const std::string& text);
+    // "Program saved to '%s'." 50 ms from now, then the mode.
+    void confirm_saved_later();
     bool program_is_running() const;
     // Starts a loader thread for `path`, tokenised or as text.
     void start_loader(std::filesystem::path path, bool tokenised);
     // A loader thread: the interpreter reset and loaded with `lines`, while
     // no typed command uses it; false when a run has started meanwhile.
     // The template of Shift+F5 and F5 in the focused input line, the caret
-    // between its quotes (at 6).
-    void type_into_input_line(const std::string& command);
+    // between its quotes (at 6), after `prompt`; only in the interactive
+    // mode, with no run and no virtual screen.
+    void type_into_input_line(const std::string& prompt, const std::string& command);
     bool load_interpreter_from_loader(const std::vector<VontraBasicLine>& lines);
     // A loader thread: the loaded text into the editor as its saved
     // baseline, the file becoming the current program (one GUI step).
@@ -193,6 +220,8 @@ private:
     const BaselineFacts& baseline_facts();
 
     Dependencies deps_;
+    // The confirmations of saves, dropped with the window.
+    DelayedCalls later_;
     std::shared_ptr<TextWaits> waits_;
     std::shared_ptr<Loaders> loaders_;
     BaselineFacts baseline_;

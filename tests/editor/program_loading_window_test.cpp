@@ -14,19 +14,13 @@
 #include "dialogs/program_open_dialog.h"
 #include "dialogs/report_list.h"
 #include "editor/program_files.h"
-#include "input/input_window.h"
+#include "programs_folder_fixture.h"
 
 namespace vontra {
 namespace {
 
+using testing::bas_bytes;
 using testing::pump_until;
-
-std::string bas_bytes(const std::string& program) {
-    VontraInterpreter interpreter;
-    interpreter.load_program(numbered_program_lines(program));
-    const Bytes bytes = interpreter.serialize_program();
-    return std::string(bytes.begin(), bytes.end());
-}
 
 std::string from_hex(const std::string& hex) {
     std::string out;
@@ -34,21 +28,8 @@ std::string from_hex(const std::string& hex) {
     return out;
 }
 
-class ProgramLoadingTest : public testing::InputWindowTest {
+class ProgramLoadingTest : public testing::ProgramsFolderTest {
 protected:
-    void SetUp() override {
-        InputWindowTest::SetUp();
-        if (IsSkipped()) return;
-        folder = home.path() / "programs";
-        std::filesystem::create_directories(folder);
-        frame->programs_folder = folder;
-        frame->output_text->Clear();
-    }
-    void write(const std::string& name, const std::string& bytes) {
-        std::filesystem::create_directories((folder / name).parent_path());
-        std::ofstream(folder / name, std::ios::binary) << bytes;
-    }
-    std::string editor_text() const { return frame->editor->GetValue().utf8_string(); }
     std::string console() const { return frame->output_text->GetValue().utf8_string(); }
     // Spoken, as a notice or as a console line (which is spoken without
     // its final full stop).
@@ -69,7 +50,6 @@ protected:
         boxes.push_back(box.message());
         box.answer(box.default_id());
     }};
-    std::filesystem::path folder;
 };
 
 TEST_F(ProgramLoadingTest, LoadFindsTheFileByItsNameInTheProgramsFolder) {
