@@ -17,6 +17,7 @@ void MyFrame::make_editor_components() {
     e.typing = typing_modes_.get();
     e.braille_handler = [this] { return braille_handler.get(); };
     e.first_key_after_mode_change = first_key_after_mode_change;
+    e.window = this;
     program_editor_ = std::make_unique<ProgramEditor>(std::move(e));
 
     ProgramFiles::Dependencies f;

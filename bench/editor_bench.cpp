@@ -19,6 +19,10 @@
 // plays, less the 10 ms the announcement waits for the control. Target:
 // within 30 ms.
 //
+// Find and go to line: one find next (the editor's text read and folded,
+// the match a line on, and one that is nowhere, which searches the whole
+// text twice) and one line map. Target: under 10 ms each.
+//
 // Loading: the longest step that a load of a 3,000-line .txt or .bas file
 // hands to the GUI thread (the reading, parsing and loading run on the
 // loader thread). Target: under 100 ms.
@@ -224,6 +228,35 @@ void BM_NavigationKeyToFirstSample(benchmark::State& state) {
     bench::report(state, ms);
 }
 BENCHMARK(BM_NavigationKeyToFirstSample)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+
+void find_next(benchmark::State& state, const std::string& needle) {
+    auto clock = std::make_shared<ManualClock>();
+    DelayedCalls::ScopedVirtualTime virtual_time(clock);
+    EditorSpeech s;
+    const long middle = s.w.editor->GetLastPosition() / 2;
+    s.editor->_search_text = needle;
+    for (auto _ : state) {
+        s.w.editor->SetInsertionPoint(middle);
+        s.editor->on_find_next();
+        state.PauseTiming();
+        clock->advance(std::chrono::milliseconds(50));
+        s.drop_messages();
+        state.ResumeTiming();
+    }
+}
+void BM_FindNext(benchmark::State& state) { find_next(state, "řádek\";i"); }
+void BM_FindNextNowhere(benchmark::State& state) { find_next(state, "GOSUB"); }
+BENCHMARK(BM_FindNext)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNextNowhere)->Unit(benchmark::kMillisecond);
+
+void BM_ProgramLineMap(benchmark::State& state) {
+    EditorSpeech s;
+    for (auto _ : state) {
+        const auto lines = s.editor->_get_program_line_map();
+        if (lines.size() != 3000) state.SkipWithError("not every line was found");
+    }
+}
+BENCHMARK(BM_ProgramLineMap)->Unit(benchmark::kMillisecond);
 
 void load_steps(benchmark::State& state, bool tokenised) {
     EditorWindow w;

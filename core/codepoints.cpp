@@ -164,6 +164,11 @@ char32_t to_upper(char32_t cp) {
     return static_cast<char32_t>(u_toupper(static_cast<UChar32>(cp)));
 }
 
+char32_t to_lower(char32_t cp) {
+    if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
+    return static_cast<char32_t>(u_tolower(static_cast<UChar32>(cp)));
+}
+
 std::string to_upper(std::string_view s) {
     std::string out;
     out.reserve(s.size());

@@ -51,6 +51,8 @@ bool is_hex_digit(char c);
 // Simple (one code point to one code point) upper-case mapping.
 char32_t to_upper(char32_t cp);
 std::string to_upper(std::string_view s);
+// Simple lower-case mapping: a text folded with it keeps its length.
+char32_t to_lower(char32_t cp);
 
 // `s` without white space at its start, its end, or both.
 std::string_view strip_leading_space(std::string_view s);

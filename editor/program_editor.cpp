@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/codepoints.h"
+#include "dialogs/search_text_dialog.h"
 #include "dialogs/text_decoding.h"
 #include "editor/editor_text.h"
 #include "input/braille_input_handler.h"
@@ -613,10 +614,81 @@ void ProgramEditor::on_read_selection() {
     speak(selected.empty() ? _("No text selected.") : selected);
 }
 
-// Find and go to line replace these.
-void ProgramEditor::on_find_text() {}
-void ProgramEditor::on_find_next() {}
-void ProgramEditor::on_find_prev() {}
-void ProgramEditor::on_goto_line() {}
+// ---- Find and go to line ----
+
+void ProgramEditor::say_cancelled() {
+    deps_.speech->_speak_nonblocking_with_done(_("Cancelled"), [this] { _announce_editor_current_line(); });
+}
+
+void ProgramEditor::go_to(long position) {
+    deps_.editor->SetFocus();
+    deps_.editor->SetInsertionPoint(position);
+    deps_.editor->ShowPosition(position);
+    announce_later(&ProgramEditor::_announce_editor_current_line);
+}
+
+void ProgramEditor::on_find_text() {
+    std::optional<std::string> text;
+    {
+        SearchTextDialog dialog(deps_.window, _search_text);
+        if (dialog.ShowModal() != wxID_OK) {
+            say_cancelled();
+            return;
+        }
+        text = dialog.get_text();
+    }
+    if (!text || text->empty()) return;
+    _search_text = *text;
+    _do_find(true, true);
+}
+
+void ProgramEditor::on_find_next() {
+    if (!_search_text.empty()) _do_find(true, false);
+}
+
+void ProgramEditor::on_find_prev() {
+    if (!_search_text.empty()) _do_find(false, false);
+}
+
+void ProgramEditor::_do_find(bool forward, bool from_current) {
+    const std::optional<long> found =
+        find_in_text(field_characters(deps_.editor->GetValue()), field_characters(wxString::FromUTF8(_search_text)),
+                     deps_.editor->GetInsertionPoint(), forward, from_current);
+    if (!found) {
+        speak(_f("text '%s' not found", _search_text));
+        return;
+    }
+    go_to(*found);
+}
+
+std::map<long long, long> ProgramEditor::_get_program_line_map() const {
+    return program_line_map(field_characters(deps_.editor->GetValue()));
+}
+
+void ProgramEditor::on_goto_line() {
+    const std::map<long long, long> lines = _get_program_line_map();
+    if (lines.empty()) {
+        speak(_("There are no numbered program lines available."));
+        return;
+    }
+    std::optional<std::string> text;
+    {
+        SearchTextDialog dialog(deps_.window, "", "line", lines.begin()->first, lines.rbegin()->first);
+        if (dialog.ShowModal() != wxID_OK) {
+            say_cancelled();
+            return;
+        }
+        text = dialog.get_text();
+    }
+    if (!text || text->empty()) return;
+    // A number too long for any line is no line either.
+    const std::optional<long long> number = line_number_of(field_characters(wxString::FromUTF8(*text)));
+    const auto line = number ? lines.find(*number) : lines.end();
+    if (line == lines.end()) {
+        speak(_f("Line %s not found.", *text));
+        return;
+    }
+    go_to(line->second);
+}
 
 }  // namespace vontra

@@ -16,13 +16,15 @@
 // or sign before or after the caret (the control's own stop at word ends),
 // and a Braille chord is typed at the caret when its first key is let go.
 //
-// Not built yet: find and go to line (the menu commands do nothing). GUI
-// thread.
+// Find and go to line ask in a SearchTextDialog opened on the window, and
+// the caret's line is spoken once the caret has moved to what they found.
+// GUI thread.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -36,6 +38,7 @@
 class wxCommandEvent;
 class wxKeyEvent;
 class wxTextCtrl;
+class wxWindow;
 
 namespace vontra {
 
@@ -66,6 +69,8 @@ public:
         std::function<BrailleInputHandler*()> braille_handler;
         // Set when Ctrl+E switches the echo to words.
         std::shared_ptr<std::atomic<bool>> first_key_after_mode_change;
+        // The parent of the find and go-to-line dialogs (the main window).
+        wxWindow* window = nullptr;
     };
 
     explicit ProgramEditor(Dependencies deps);
@@ -109,6 +114,12 @@ public:
     void on_find_next();
     void on_find_prev();
     void on_goto_line();
+    // One search for _search_text: forward from the caret itself
+    // (`from_current`) or from one after it, or backward; the caret to the
+    // match, or "text '%s' not found".
+    void _do_find(bool forward, bool from_current);
+    // The editor's program line numbers to where their lines begin.
+    std::map<long long, long> _get_program_line_map() const;
 
     bool editor_at_left_boundary = false;
     // The block start (F12) and end.
@@ -153,6 +164,10 @@ private:
     void end_check();
     // A chord's character, typed at the caret and echoed.
     void type_chord(const std::string& typed);
+    // A cancelled dialog: "Cancelled", then the caret's line.
+    void say_cancelled();
+    // The editor focused, the caret at `position`, its line spoken.
+    void go_to(long position);
 
     Dependencies deps_;
     // Whether the key pressed last found a selection, which a character it
