@@ -35,6 +35,10 @@ void MyFrame::_show_new_version_dialog(const std::string& candidate_version, con
 
 void MyFrame::_show_post_update_dialog() { update_controller_->_show_post_update_dialog(); }
 
+CatalogDialogParentMembers MyFrame::catalog_dialog_members() {
+    return {.settings = &settings, .save_settings = [this] { _save_settings(); }};
+}
+
 void MyFrame::send_analytics(const std::string& action, const std::string& data) {
     usage_events_->send_analytics(action, data);
 }

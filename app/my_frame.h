@@ -41,6 +41,7 @@
 #include "app/mode_controller.h"
 #include "app/settings_store.h"
 #include "basic/interpreter.h"
+#include "catalog/program_database_dialog.h"
 #include "console/console_screen.h"
 #include "console/interactive_state.h"
 #include "core/gui_post.h"
@@ -88,7 +89,11 @@ class VirtualScreen;
 struct FirstRunQuestionDependencies;
 struct SoundPlayingFlag;
 
-class MyFrame : public wxFrame, public SpeechChannelOwner, public ApplicationMenuOwner, public FieldDialogParent {
+class MyFrame : public wxFrame,
+                public SpeechChannelOwner,
+                public ApplicationMenuOwner,
+                public FieldDialogParent,
+                public CatalogDialogParent {
 public:
     // GUI thread, before the main loop. `title` is the display name;
     // `is_post_update_restart` tells whether the update installer restarted
@@ -513,6 +518,8 @@ public:
     void _show_post_update_dialog();
     // The spoken offer of a new version.
     void _show_new_version_dialog(const std::string& candidate_version, const std::string& installer_url);
+    // What the catalog dialog uses of the window: the settings and their saving.
+    CatalogDialogParentMembers catalog_dialog_members() override;
 
 private:
     void build_widgets();

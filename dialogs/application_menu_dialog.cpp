@@ -201,4 +201,14 @@ void ApplicationMenuDialog::_on_close_button_focus(wxFocusEvent& event) {
     conduct_->speak(close_button->GetLabel().utf8_string());
 }
 
+int run_application_menu_over(wxDialog& dialog) {
+    wxWindow* parent = dialog.GetParent();
+    auto* owner = dynamic_cast<ApplicationMenuOwner*>(parent);
+    if (!owner) return wxID_NONE;
+    const ApplicationMenuOwner::Services services = owner->application_menu_services();
+    if (!services.tts_queue) return wxID_NONE;
+    ApplicationMenuDialog menu(parent, services.tts_queue, services.sound_queue);
+    return menu.ShowModal();
+}
+
 }  // namespace vontra

@@ -119,4 +119,10 @@ private:
     std::unique_ptr<SpokenList> conduct_;
 };
 
+// The spoken application menu opened over `dialog`'s parent, when that is
+// an ApplicationMenuOwner with a speech queue (the main window): its
+// ShowModal answer (wxID_OK: a command was chosen and posted to the
+// parent), or wxID_NONE when there is no such parent.
+int run_application_menu_over(wxDialog& dialog);
+
 }  // namespace vontra

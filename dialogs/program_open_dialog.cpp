@@ -115,16 +115,8 @@ void ProgramOpenDialog::_on_dialog_char_hook(wxKeyEvent& event) {
 }
 
 void ProgramOpenDialog::_open_app_menu() {
-    wxWindow* parent = GetParent();
-    auto* owner = dynamic_cast<ApplicationMenuOwner*>(parent);
-    if (!owner) return;
-    const ApplicationMenuOwner::Services services = owner->application_menu_services();
-    if (!services.tts_queue) return;
-    int result = wxID_CANCEL;
-    {
-        ApplicationMenuDialog menu(parent, services.tts_queue, services.sound_queue);
-        result = menu.ShowModal();
-    }
+    const int result = run_application_menu_over(*this);
+    if (result == wxID_NONE) return;
     if (result == wxID_OK) {
         // The chosen command runs on the main window.
         conduct_->end_dialog(wxID_CANCEL);

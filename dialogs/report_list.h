@@ -1,4 +1,4 @@
-// The report list of the spoken list dialogs: one column of texts that the
+// The report list of the spoken list dialogs: columns of texts that the
 // list keeps itself (a virtual list control), so that filling it with
 // thousands of rows costs no time. The toolkit's own list measures every
 // inserted row's text, about 20 us each, which would keep a folder of
@@ -15,13 +15,15 @@
 
 namespace vontra {
 
-class ReportList : public wxListCtrl {
+class ReportList : public wxListView {
 public:
     // `style` adds to wxLC_REPORT | wxLC_VIRTUAL (wxLC_SINGLE_SEL, wxLC_NO_HEADER).
     ReportList(wxWindow* parent, long style);
 
-    // Replaces every row; no row is selected afterwards.
-    void set_rows(std::vector<wxString> rows);
+    // Replaces every row; no row is selected afterwards. `rows` is the
+    // first column; `more_columns[c]`, when given, column c + 1 (a missing
+    // text is empty).
+    void set_rows(std::vector<wxString> rows, std::vector<std::vector<wxString>> more_columns = {});
     const std::vector<wxString>& rows() const { return rows_; }
 
 protected:
@@ -29,6 +31,7 @@ protected:
 
 private:
     std::vector<wxString> rows_;
+    std::vector<std::vector<wxString>> more_columns_;
 };
 
 }  // namespace vontra
