@@ -8,8 +8,29 @@
 namespace vontra {
 
 void MyFrame::make_catalog_components() {
-    catalog_controller_ =
-        std::make_unique<CatalogController>(CatalogController::Dependencies{.startup_done_event = startup_done_event});
+    CatalogController::Dependencies c;
+    c.parent = this;
+    c.tts_queue = tts_queue;
+    c.tts_interrupt_event = tts_interrupt_event;
+    c.sound_queue = sound_queue;
+    c.startup_done_event = startup_done_event;
+    c.post_to_gui = gui_poster();
+    c.startup_modal_dlg = &_startup_modal_dlg;
+    c.startup_dialog_closed_for_update = &_startup_dialog_closed_for_update;
+    c.pending_update_args = &_pending_update_args;
+    c.show_new_version_dialog = [this](const std::string& version, const std::string& installer_url) {
+        _show_new_version_dialog(version, installer_url);
+    };
+    c.close_window = [this] { Close(); };
+    c.notify = [this](const std::string& text, std::function<void()> callback) { notify(text, std::move(callback)); };
+    c.reset_to_conversational_mode = [this] { _reset_to_conversational_mode(); };
+    c.show_error_dialog = [this](const std::string& message) { show_error_dialog(message); };
+    c.send_analytics = [this](const std::string& action, const std::string& data) { send_analytics(action, data); };
+    c.open_downloaded = [this](ProgramLoader, const std::filesystem::path& file) {
+        remove_downloaded_file(file);
+        _reset_to_conversational_mode();
+    };
+    catalog_controller_ = std::make_unique<CatalogController>(std::move(c));
 
     UpdateController::Dependencies u;
     u.settings = &settings;

@@ -58,15 +58,6 @@ protected:
         key.SetEventObject(menu.item_list);
         return menu.item_list->GetEventHandler()->ProcessEvent(key);
     }
-    // Waits until `words` has been said since utterance number `from`.
-    bool heard_since(size_t from, const std::string& words) {
-        return pump_until([&] {
-            const auto all = spoken();
-            for (size_t i = from; i < all.size(); ++i)
-                if (all[i] == words) return true;
-            return false;
-        });
-    }
     void show_menu() {
         wxCommandEvent show(wxEVT_MENU, frame->ID_SHOW_MENU);
         frame->ProcessWindowEvent(show);

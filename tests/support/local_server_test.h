@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -36,6 +37,18 @@ inline void use_program_folder_of(const TempDir& program, const TestHttpsServer&
     program.write("server.json", nlohmann::json{{"base_url", server.url()}}.dump());
     set_app_dir(program.path());
     server::load_base_url();
+}
+// Makes `program` the built program folder (its files linked), but with the
+// test CA and a server.json that names `server`: a whole window then talks
+// to the local server.
+inline void use_built_program_folder_of(const TempDir& program, const TestHttpsServer& server) {
+    for (const auto& entry : std::filesystem::directory_iterator(VONTRA_PROGRAM_DIR)) {
+        const auto name = entry.path().filename();
+        if (name != "cacert.pem" && name != "server.json") {
+            std::filesystem::create_symlink(entry.path(), program.path() / name);
+        }
+    }
+    use_program_folder_of(program, server);
 }
 // Back to the program's own folder.
 inline void forget_program_folder() {

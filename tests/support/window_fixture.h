@@ -125,6 +125,16 @@ protected:
         return words;
     }
 
+    // Waits until `words` has been said since utterance number `from`.
+    bool heard_since(size_t from, const std::string& words) {
+        return pump_until([&] {
+            const auto all = spoken();
+            for (size_t i = from; i < all.size(); ++i)
+                if (all[i] == words) return true;
+            return false;
+        });
+    }
+
     TempDir home;
     // make_frame starts as on the very first start: no settings file.
     bool first_start = false;
