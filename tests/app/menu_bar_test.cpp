@@ -281,13 +281,10 @@ TEST_F(MenuBarTest, AShortcutPressedRunsItsCommandOnceEvenWhenTheWindowsTableHas
     for (const Key& key : {Key{'p', wxMOD_CONTROL, f.ID_SETTINGS}, Key{WXK_F6, wxMOD_NONE, f.ID_TOGGLE_WINDOW},
                            Key{'k', wxMOD_CONTROL, f.ID_PROGRAM_DB}}) {
         auto counted = std::make_shared<int>(0);
+        // Counted and taken here: the commands themselves open modal
+        // dialogs (the settings, the catalog) that this test does not answer.
         f.Bind(
-            wxEVT_MENU,
-            [counted](wxCommandEvent& e) {
-                ++*counted;
-                e.Skip();
-            },
-            key.id);
+            wxEVT_MENU, [counted](wxCommandEvent&) { ++*counted; }, key.id);
         int& runs = *counted;
         // The key goes through the test's own X server to the focused window.
         f.Raise();
