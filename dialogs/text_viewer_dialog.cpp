@@ -592,6 +592,9 @@ void TextViewerDialog::on_find_text() {
         text = dialog.get_text();
     }
     if (result != wxID_OK) {
+        // Ctrl+F set the interrupt event, and nothing since has cleared it:
+        // left set, it would cut "Cancelled" as soon as it starts.
+        if (tts_interrupt_event) tts_interrupt_event->clear();
         _speak_nonblocking_with_done(_("Cancelled"), [this] { _announce_line(); });
         return;
     }

@@ -297,7 +297,9 @@ TEST_F(ViewerKeysTest, CtrlFAsksFindsAtTheCaretAndACancelSaysSo) {
     EXPECT_EQ(speech_trace(*own_queue), (std::vector<std::string>{"PURGE the beta line"}));
 
     // A cancel keeps the caret and the text, says "Cancelled", then the line.
-    find_with([&] { viewer->on_find_text(); }, std::nullopt, "beta");
+    // "Cancelled" is not cut by the event that Ctrl+F set.
+    find_with([&] { EXPECT_FALSE(key_down(viewer->text_ctrl, 'F', wxMOD_CONTROL)); }, std::nullopt, "beta");
+    EXPECT_FALSE(tts_interrupt_event->is_set());
     EXPECT_EQ(viewer->_search_text, "beta");
     EXPECT_EQ(viewer->text_ctrl->GetInsertionPoint(), caret(viewer, 4, 1));
     std::vector<SpeechMessage> messages;
