@@ -4,6 +4,10 @@
 // with each sort key, and the reading and sorting alone; the folder picker
 // on a folder of 10,000 subfolders, and its listing and sorting alone.
 // Target: under 200 ms each.
+// The help browser on the shipped help, from the command (Ctrl+F1) to its
+// first speech message: reading the index and every topic's headings,
+// building and showing the dialog; in Czech and in English. Target: under
+// 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -11,7 +15,12 @@
 #include <memory>
 #include <string>
 
+#include <wx/app.h>
+
 #include "dialogs/accessible_dir_dialog.h"
+#include "dialogs/help_topics_dialog.h"
+#include "lang/lang.h"
+#include "lang/paths.h"
 #include "dialogs/program_open_dialog.h"
 #include "tests/support/gui_app.h"
 #include "tests/support/temp_dir.h"
@@ -110,6 +119,36 @@ void BM_SubfolderListing(benchmark::State& state) {
 
 }  // namespace
 
+// Arg 0: Czech, 1: English.
+void BM_HelpOpensToFirstSpeech(benchmark::State& state) {
+    if (!testing::use_private_display()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    testing::ensure_gui_app();
+    set_app_dir(VONTRA_PROGRAM_DIR);
+    lang::set_language(state.range(0) == 0 ? "cs" : "en");
+    auto tts_queue = std::make_shared<TtsQueue>();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        HelpTopicsDialog help(nullptr, tts_queue, std::make_shared<SoundQueue>(), make_event());
+        double ms = 0;
+        // Posted after the dialog's own first step: the speech is queued by then.
+        wxTheApp->CallAfter([&] {
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (tts_queue->empty()) state.SkipWithError("nothing spoken");
+            help.EndModal(wxID_CANCEL);
+        });
+        help.ShowModal();
+        state.SetIterationTime(ms / 1000);
+        while (tts_queue->get_nowait()) {
+        }
+    }
+    lang::set_language("cs");
+    set_app_dir({});
+}
+
+BENCHMARK(BM_HelpOpensToFirstSpeech)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramListFoldedKey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramListCCollation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramListCzechCollation)->Unit(benchmark::kMillisecond);

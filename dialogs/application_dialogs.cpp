@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "dialogs/application_menu_dialog.h"
+#include "dialogs/help_topics_dialog.h"
 
 namespace vontra {
 
@@ -15,7 +16,9 @@ void ApplicationDialogs::_run_application_menu_dialog() {
     if (deps_.set_startup_modal_dlg) deps_.set_startup_modal_dlg(nullptr);
 }
 
-// The spoken help browser replaces this.
-void ApplicationDialogs::_run_help_topics_dialog() {}
+void ApplicationDialogs::_run_help_topics_dialog() {
+    HelpTopicsDialog help(deps_.parent, deps_.tts_queue, deps_.sound_queue, deps_.tts_interrupt_event);
+    help.ShowModal();
+}
 
 }  // namespace vontra

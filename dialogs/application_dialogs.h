@@ -5,8 +5,7 @@
 // controller speaks the state afterwards. The window owns one
 // ApplicationDialogs and forwards _run_application_menu_dialog and
 // _run_help_topics_dialog to it.
-//
-// Not built yet: the help browser (it ends at once). GUI thread.
+// GUI thread.
 #pragma once
 
 #include <functional>

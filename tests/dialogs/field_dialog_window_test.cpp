@@ -34,17 +34,7 @@ protected:
         ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == frame->input_field; }));
         std::filesystem::create_directories(folder);
     }
-    // Whether `words` has been said since the mark (waits for it).
-    bool heard(const std::string& words) {
-        return pump_until([&] {
-            const auto all = spoken();
-            for (size_t i = mark_; i < all.size(); ++i)
-                if (all[i] == words) return true;
-            return false;
-        });
-    }
-    // What is said from now on is looked at by heard().
-    void mark() { mark_ = spoken().size(); }
+    bool heard(const std::string& words) { return heard_since_mark(words); }
     // Real keys go to the focused window. On an X server without a window
     // manager nobody hands the focus to a box that opens over a dialog, and
     // the main window may take it (it is activated): the test hands it over
@@ -89,7 +79,6 @@ protected:
     };
 
     std::filesystem::path folder = home.path() / "programs";
-    size_t mark_ = 0;
 };
 
 TEST_F(FieldDialogWindowTest, SaveAsByEarAskingBeforeAFileIsOverwritten) {

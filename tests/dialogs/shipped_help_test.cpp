@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/help_topics_dialog.h"
 #include "dialogs/markdown_text.h"
 #include "lang/lang.h"
 #include "support/temp_dir.h"
@@ -33,29 +35,13 @@ std::string lower(std::string s) {
     return s;
 }
 
-// The topic files that an index names, in link order, taken as the help
-// browser takes them: every "[label](target)" of the whole text (a label or
-// a target may run over a line end); a target that begins with "http://" or
-// "https://" is skipped; a final ".html" or ".md" in any letter case becomes
-// ".md", and any other target gets ".md" appended. The browser's own topic
-// builder does not exist yet; when it does, this should use it.
-std::vector<std::string> topic_files(const std::string& index) {
-    static const std::regex link(R"(\[([^\]]+)\]\(([^\)]+)\))");
-    static const std::regex extension(R"(\.(html|md)$)", std::regex::icase);
-    std::vector<std::string> files;
-    for (auto it = std::sregex_iterator(index.begin(), index.end(), link); it != std::sregex_iterator(); ++it) {
-        const std::string target = (*it)[2];
-        if (target.starts_with("http://") || target.starts_with("https://")) continue;
-        std::string file = std::regex_replace(target, extension, ".md");
-        if (!lower(file).ends_with(".md")) file += ".md";
-        files.push_back(file);
-    }
-    return files;
-}
-
-// The topic files of a language's shipped index.
+// The topic files of a language's shipped index, as the help browser
+// takes them.
 std::vector<std::string> index_topics(const std::string& lang) {
-    return topic_files(vontra::testing::read_whole_file(shipped_help(lang) / "index.md"));
+    std::vector<std::string> files;
+    for (const HelpItem& topic : build_help_topics(shipped_help(lang).parent_path(), lang))
+        files.push_back(fs::path(topic.md_path).lexically_relative(shipped_help(lang)).string());
+    return files;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -85,7 +71,15 @@ TEST(ShippedHelpIndex, TopicFilesAreTakenAsTheBrowserTakesThem) {
         {"[Two\nlines](two.md)\n[one](one.md)", {"two.md", "one.md"}},
         {"no links here, [only](brackets", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(topic_files(c.index), c.files) << c.index;
+    for (const auto& c : cases) {
+        vontra::testing::TempDir help;
+        fs::create_directories(help.path() / "cs");
+        std::ofstream(help.path() / "cs" / "index.md") << c.index;
+        std::vector<std::string> files;
+        for (const HelpItem& topic : build_help_topics(help.path(), "cs"))
+            files.push_back(topic.md_path.substr((help.path() / "cs").string().size() + 1));
+        EXPECT_EQ(files, c.files) << c.index;
+    }
 }
 
 TEST(ShippedHelp, EachIndexNamesTopicFilesThatAreShipped) {
@@ -124,6 +118,13 @@ TEST(ShippedHelp, EveryTopicConvertsAndTheViewerOpensAtEachHeading) {
                 const auto first = std::find(lines.begin(), lines.end(), heading.text);
                 EXPECT_EQ(first - lines.begin(), heading.row) << path << ": " << heading.text;
             }
+        }
+        // The headings the browser lists are those lines.
+        for (const HelpItem& topic : build_help_topics(shipped_help(lang).parent_path(), lang)) {
+            std::vector<std::string> converted;
+            for (const auto& heading : _md_to_plain_text_with_headings(topic.md_path).headings)
+                converted.push_back(heading.text);
+            EXPECT_EQ(topic.headings, converted) << topic.md_path;
         }
     }
 }

@@ -134,12 +134,17 @@ protected:
             return false;
         });
     }
+    // What is said from now on is looked at by heard_since_mark().
+    void mark() { mark_ = spoken().size(); }
+    // Whether `words` has been said since the mark (waits for it).
+    bool heard_since_mark(const std::string& words) { return heard_since(mark_, words); }
 
     TempDir home;
     // make_frame starts as on the very first start: no settings file.
     bool first_start = false;
     std::shared_ptr<SpeechRecording> recording = std::make_shared<SpeechRecording>();
     MyFrame* frame = nullptr;
+    size_t mark_ = 0;
 
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
