@@ -46,7 +46,8 @@ void InputLine::reset_braille_prefix() const {
     if (BrailleInputHandler* handler = active_braille()) handler->reset_prefix_state();
 }
 
-void InputLine::speak(const std::string& text) const {
+void InputLine::speak(const std::string& text) {
+    ctrl_cut_.cancel_all();
     if (deps_.speech) deps_.speech->speak(text);
 }
 
@@ -208,7 +209,7 @@ void InputLine::on_input_field_text(wxCommandEvent& event) { event.Skip(); }
 void InputLine::cut_speech() {
     try {
         if (deps_.tts_interrupt_event) deps_.tts_interrupt_event->set();
-        later_.call_later(kInterruptDelay, [queue = deps_.tts_queue] {
+        ctrl_cut_.call_later(kInterruptDelay, [queue = deps_.tts_queue] {
             try {
                 if (queue) queue->put(msg::INTERRUPT{});
             } catch (...) {
@@ -423,7 +424,7 @@ void InputLine::take_typed_ahead(char32_t ch) {
 }
 
 void InputLine::_announce_word_input_field() {
-    _announce_word_in_field(deps_.input_field, [this](const std::string& text) { deps_.speech->speak(text); });
+    _announce_word_in_field(deps_.input_field, [this](const std::string& text) { speak(text); });
 }
 
 void InputLine::_handle_input_field_selection_change() {
@@ -431,7 +432,7 @@ void InputLine::_handle_input_field_selection_change() {
     static const PronunciationMap no_entries;
     handle_field_selection_change(
         *deps_.input_field, input_field_sel_from, input_field_sel_to,
-        [this](const std::string& text) { deps_.speech->speak(text); },
+        [this](const std::string& text) { speak(text); },
         deps_.pronunciation_map ? *deps_.pronunciation_map : no_entries);
 }
 

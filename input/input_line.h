@@ -112,7 +112,7 @@ private:
     // The chord engine while keys are read as Braille chords, else null.
     BrailleInputHandler* active_braille() const;
     void reset_braille_prefix() const;
-    void speak(const std::string& text) const;
+    void speak(const std::string& text);
     std::string spoken(char32_t c) const;
     void edge_beep() const;
     // The arrow keys click unless cell 51257 says no.
@@ -133,8 +133,11 @@ private:
     void deletion(const FieldKey& key, wxKeyEvent& event, bool backspace);
 
     Dependencies deps_;
-    // The delayed word, removed character and INTERRUPT; none outlives the line.
+    // The delayed word and removed character; none outlives the line.
     DelayedCalls later_;
+    // The Ctrl key's INTERRUPT, dropped when the line speaks first (Ctrl+A
+    // and the other Ctrl keys): the new speech cuts the old by itself.
+    DelayedCalls ctrl_cut_;
 };
 
 }  // namespace vontra

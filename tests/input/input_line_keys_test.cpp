@@ -140,6 +140,13 @@ TEST_F(InputLineKeysTest, EveryEditingKeyIsHeard) {
             EXPECT_EQ(field->GetInsertionPoint(), c.caret_after);
         }
         EXPECT_EQ(spoken_since(mark), c.speech);
+        // Nothing the line said was cut by the Ctrl key pressed with it.
+        const auto calls = recording->speaks();
+        bool said = false;
+        for (size_t i = mark; i < calls.size(); ++i) {
+            EXPECT_FALSE(said && calls[i].spoken.empty() && calls[i].cut) << "cut at call " << i;
+            said = said || !calls[i].spoken.empty();
+        }
         EXPECT_EQ(sounds(), c.sounds);
         if (c.clipboard_after) {
             EXPECT_EQ(clipboard.held, c.clipboard_after);
