@@ -5,14 +5,17 @@
 #include <wx/uiaction.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "basic/memory_map.h"
+#include "lang/lang.h"
 #include "support/window_fixture.h"
 
 namespace vontra {
 namespace {
 
+using testing::pump_for;
 using testing::pump_until;
 using testing::WindowTest;
 
@@ -295,6 +298,75 @@ TEST_F(MenuBarTest, AShortcutPressedRunsItsCommandOnceEvenWhenTheWindowsTableHas
         testing::pump_for(std::chrono::milliseconds(100));
         EXPECT_EQ(runs, 1) << key.code;
     }
+}
+
+
+// The access key of a label ("Po&mocník" -> "m"), lower case; "" for none.
+std::string access_key(const wxString& label) {
+    for (size_t i = 0; i + 1 < label.length(); ++i) {
+        if (label[i] != '&') continue;
+        if (label[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return wxString(label[i + 1]).Lower().utf8_string();
+    }
+    return "";
+}
+
+// Where two labels of one level share an access key: "Help: m (Po&mocník, &Mode)".
+void add_clashes(const std::string& level, const std::vector<wxString>& labels, std::vector<std::string>& clashes) {
+    std::map<std::string, std::vector<std::string>> by_key;
+    for (const wxString& label : labels) {
+        const std::string key = access_key(label);
+        if (!key.empty()) by_key[key].push_back(label.utf8_string());
+    }
+    for (const auto& [key, names] : by_key) {
+        if (names.size() < 2) continue;
+        std::string line = level + ": " + key + " (";
+        for (size_t i = 0; i < names.size(); ++i) line += (i ? ", " : "") + names[i];
+        clashes.push_back(line + ")");
+    }
+}
+
+void add_menu_clashes(const std::string& level, wxMenu* menu, std::vector<std::string>& clashes) {
+    std::vector<wxString> labels;
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->IsSeparator()) continue;
+        const wxString label = item->GetItemLabel().BeforeFirst('\t');
+        labels.push_back(label);
+        if (item->IsSubMenu()) add_menu_clashes(level + " > " + label.utf8_string(), item->GetSubMenu(), clashes);
+    }
+    add_clashes(level, labels, clashes);
+}
+
+class MenuAccessKeysTest : public WindowTest {};
+
+TEST_F(MenuAccessKeysTest, NoTwoEntriesOfOneMenuLevelShareAnAccessKeyInAnyLanguage) {
+    const std::string before = lang::get_language();
+    lang::init_language_unit();  // the shipped catalogs
+    for (const std::string language : {"en", "cs", "sk", "es"}) {
+        SCOPED_TRACE(language);
+        lang::set_language(language);
+        write_settings(R"({"language": ")" + language +
+                       R"(", "check_updates_on_start": false, "collect_analytics": false})");
+        make_frame();
+        wxMenuBar* bar = frame->GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+        std::vector<wxString> titles;
+        std::vector<std::string> clashes;
+        for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+            titles.push_back(bar->GetMenuLabel(i));
+            add_menu_clashes(bar->GetMenuLabelText(i).utf8_string(), bar->GetMenu(i), clashes);
+        }
+        add_clashes("menu bar", titles, clashes);
+        EXPECT_EQ(access_key(titles.at(0)), language == "en" ? "f" : language == "es" ? "a" : "s");
+        EXPECT_EQ(clashes, std::vector<std::string>{});
+        frame->Destroy();
+        frame = nullptr;
+        pump_for(std::chrono::milliseconds(20));
+    }
+    lang::set_language(before);
 }
 
 }  // namespace
