@@ -6,7 +6,8 @@
 namespace vontra {
 
 void MyFrame::reload_language_files() {
-    auto data = load_language_data(lang::get_language(), sound_queue, notify_main_window_later);
+    // The names of characters are spoken with the texts, in their language.
+    auto data = load_language_data(lang::texts_language(), sound_queue, notify_main_window_later);
     pronunciation_map = std::move(data.pronunciation_map);
     braille_handler = std::move(data.braille_handler);
     for (auto& warning : data.warnings) {

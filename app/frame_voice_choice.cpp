@@ -8,9 +8,12 @@
 namespace vontra {
 
 std::optional<std::string> MyFrame::_pick_matching_voice_name(const std::string& lang_code) {
-    return pick_matching_voice_name(lang_code, [] {
+    // The texts of a language without a catalog are English, and so must
+    // be the voice that reads them.
+    const std::string language = lang_code == lang::get_language() ? lang::texts_language() : lang_code;
+    return pick_matching_voice_name(language, [] {
         // Only the voices are listed: no sound device is needed.
-        return make_speech_engine({.default_language = lang::get_language(), .audio_device = nullptr});
+        return make_speech_engine({.default_language = lang::texts_language(), .audio_device = nullptr});
     });
 }
 

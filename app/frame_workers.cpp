@@ -41,7 +41,7 @@ void MyFrame::start_speech_worker() {
     d.tts_queue = tts_queue;
     d.tts_interrupt_event = tts_interrupt_event;
     d.tts_thread_stop_event = tts_thread_stop_event;
-    d.make_speaker = [device = audio_device, language = lang::get_language()] {
+    d.make_speaker = [device = audio_device, language = lang::texts_language()] {
         SpeechEngineOptions options;
         options.default_language = language;
         options.audio_device = device;

@@ -65,6 +65,11 @@ std::string get_language() {
     return g_current_language;
 }
 
+std::string texts_language() {
+    const std::string code = get_language();
+    return g_translator.load() ? code : std::string("en");
+}
+
 std::filesystem::path LOCALE_DIR() {
     std::lock_guard<std::mutex> lock(g_lang_mutex);
     return g_locale_dir;

@@ -35,6 +35,10 @@ void init_language_unit();
 void set_language(const std::string& code);
 // The current language code ("cs" from the start).
 std::string get_language();
+// The language the texts are in now: the current language when its catalog
+// is loaded, else English, the language of the message ids (a language
+// without a catalog shows them). The voice follows it.
+std::string texts_language();
 
 // The folder of the message catalogs (`locales` beside the program).
 std::filesystem::path LOCALE_DIR();

@@ -9,6 +9,7 @@
 
 #include "basic/memory_map.h"
 #include "dialogs/accessible_message_dialog.h"
+#include "lang/lang.h"
 #include "platform/clock.h"
 #include "support/window_fixture.h"
 
@@ -114,6 +115,19 @@ TEST_F(WindowTest, AnUnreadableSettingsFileIsHeardWhenItsBoxIsShownAndTheGreetin
     const auto speaks = recording->speaks();
     EXPECT_LT(speaks.back().t - closed_at, 1.5);
     EXPECT_EQ(frame->settings.get_string("language", "cs"), "en");
+}
+
+TEST_F(WindowTest, ALanguageWithoutTextsIsShownAndSpokenInEnglish) {
+    lang::init_language_unit();  // the shipped catalogs
+    lang::set_language("de");    // as the start does from the settings
+    write_settings(R"({"language": "de", "check_updates_on_start": false, "collect_analytics": false})");
+    make_frame();
+    ASSERT_TRUE(pump_until([&] { return !spoken().empty() && spoken().back().ends_with("Ready"); }));
+    const auto greeting = recording->speaks().back();
+    EXPECT_EQ(greeting.spoken, "Vontra Basic Interpreter\nReady");
+    EXPECT_EQ(greeting.voice, "English (America)");
+    EXPECT_EQ(frame->pronunciation_map.at(" "), "space");
+    lang::set_language("en");
 }
 
 TEST_F(WindowTest, TheInterpretersCallbacksReachTheWindow) {
