@@ -17,29 +17,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/inband_sequences.h"
 #include "core/messages.h"
 #include "core/sync.h"
 #include "platform/clock.h"
 
 namespace vontra {
-
-// One piece of a text split at its sequences: a text piece (command 0) or
-// a command with its upper-case letter and its parameter as written.
-struct ScsSegment {
-    char command = 0;
-    std::string text;
-
-    bool is_text() const { return command == 0; }
-    bool operator==(const ScsSegment&) const = default;
-};
-
-// The sequences of `text` in order, with the text between them; empty
-// pieces are left out, pieces of white space stay.
-std::vector<ScsSegment> _parse_scs_segments(std::string_view text);
-// Whether `text` holds at least one sequence.
-bool has_scs_sequence(std::string_view text);
-// `text` without its sequences: what the console shows.
-std::string remove_scs_sequences(std::string_view text);
 
 // A short run of punctuation (1 to `max_len` characters of ; , … . ! : ?
 // once white space at the ends and blanks inside are removed): spoken as a

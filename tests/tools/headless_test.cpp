@@ -51,6 +51,8 @@ TEST(Headless, RunsTypedProgramsAndCommandsToTheirEnd) {
         // The farewell is spoken, then the program closes: nothing after it runs.
         {"10 PRINT 1:SYSTEM\nRUN\nPRINT 2\n", " 1\n", "SPEAK_BLOCKING pitch=56 text=Ahoj\nRUN END: ended\n"},
         {"PRINT INP(184)\nPRINT 2\n", "", ""},
+        // The in-band sound sequences are not shown, as in the console.
+        {"PRINT \"A!%X9B\"\nPRINT \"!%T440/10\";\nPRINT \"C!%Q\"\n", "AB\nC\n", ""},
         // A message never continues a line that PRINT left open.
         {"10 PRINT \"A\";\n20 PRINT 1/0\nRUN\nPRINT \"B\";\nCONT\nPRINT \"C\";\n70000 PRINT 1\n",
          "A\nERROR on line 20: Division by zero.\nB\nCan't continue.\nC\n"

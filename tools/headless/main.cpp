@@ -35,6 +35,7 @@
 #include "basic/memory_map.h"
 #include "basic/program_paths.h"
 #include "core/codepoints.h"
+#include "core/inband_sequences.h"
 #include "core/messages.h"
 #include "lang/lang.h"
 
@@ -335,7 +336,9 @@ private:
         return true;
     }
 
-    void print_output(const std::string& text, bool add_newline) {
+    // Exactly what the console shows: the in-band sequences left out.
+    void print_output(const std::string& output, bool add_newline) {
+        const std::string text = remove_scs_sequences(output);
         std::fwrite(text.data(), 1, text.size(), stdout);
         if (add_newline) std::fputc('\n', stdout);
         std::fflush(stdout);
