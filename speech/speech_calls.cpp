@@ -112,9 +112,12 @@ void SpeechCalls::_speak_nonblocking_with_done(const std::string& text, std::fun
     wait_then(event, [shared = shared_, on_done = ignoring_errors(std::move(on_done))] { shared->post(on_done); });
 }
 
-void SpeechCalls::notify(const std::string& text, std::function<void()> callback, AnnounceAfter announce_after) const {
+void SpeechCalls::notify(const std::string& shown, std::function<void()> callback, AnnounceAfter announce_after) const {
     if (shared_->deps.simple_append)
-        shared_->post([append = shared_->deps.simple_append, text] { append(text); });
+        shared_->post([append = shared_->deps.simple_append, shown] { append(shown); });
+    // The line break that ends the notice on the screen is not read out.
+    std::string text = shown;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     if (!callback && announce_after == AnnounceAfter::none) {
         shared_->speak(text);
         return;

@@ -89,7 +89,8 @@ public:
     // Queues `text` at pitch 56 and runs `on_done` on the GUI thread once it
     // has been spoken or cut. Errors raised by `on_done` are ignored.
     void _speak_nonblocking_with_done(const std::string& text, std::function<void()> on_done) const;
-    // Shows `text` in the console and speaks it at the program's pitch; once
+    // Shows `text` in the console and speaks it, without the line breaks
+    // that end it, at the program's pitch; once
     // it has been spoken or cut, posts `callback` to the GUI thread and then
     // speaks the follow-up. Without a callback and a follow-up the text is
     // only spoken at once (speak).

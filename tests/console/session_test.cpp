@@ -182,7 +182,7 @@ TEST_F(SessionTest, EmptyOrUnnumberedEditorTextsRunNothing) {
     open();
     const size_t before = spoken().size();
     frame->run_program();
-    ASSERT_TRUE(wait_said("Program is empty.\n", before)) << joined(spoken());
+    ASSERT_TRUE(wait_said("Program is empty.", before)) << joined(spoken());
     EXPECT_FALSE(said("Running", before));
 
     const size_t second = run("PRINT 1\nhello");
@@ -360,7 +360,7 @@ TEST_F(SessionTest, ClearMemoryDuringARunLetsItGoOnWithoutReady) {
     const size_t before = spoken().size();
     wxCommandEvent event;
     frame->on_clear_memory(event);
-    ASSERT_TRUE(wait_said("RAM has been cleared.\n", before)) << joined(spoken());
+    ASSERT_TRUE(wait_said("RAM has been cleared.", before)) << joined(spoken());
     testing::pump_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(said("Ready", before)) << joined(spoken());
     EXPECT_FALSE(said("Interactive mode", before));
@@ -415,15 +415,16 @@ TEST_F(SessionTest, AFailedJobIsHeardOncePerRunOrTypedCommandWhileTheProgramGoes
     open();
     type_program({"10 FOR I = 1 TO 3", "20 LPRINT I", "30 PRINT I", "40 NEXT I"});
     const std::string failed = "Printing failed: out of paper\n";
+    const std::string heard_failed = "Printing failed: out of paper";  // shown with its line break
     for (size_t heard = 1; heard <= 2; ++heard) {
         const size_t before = spoken().size();
         type("RUN");
         ASSERT_TRUE(wait_idle());
         ASSERT_TRUE(wait_said("Ready", before));
-        ASSERT_TRUE(wait_said(failed, before)) << joined(spoken());
+        ASSERT_TRUE(wait_said(heard_failed, before)) << joined(spoken());
         frame->lprint_printer().wait_for_jobs();
         testing::pump_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(count_said(failed), heard) << joined(spoken());
+        EXPECT_EQ(count_said(heard_failed), heard) << joined(spoken());
         // The message comes in among the output whenever the job fails.
         std::string output = console();
         const size_t message = output.find(failed);
@@ -432,7 +433,7 @@ TEST_F(SessionTest, AFailedJobIsHeardOncePerRunOrTypedCommandWhileTheProgramGoes
         EXPECT_NE(output.find(" 1\n 2\n 3\n"), std::string::npos) << console();
     }
     type("LPRINT \"X\"");
-    ASSERT_TRUE(pump_until([&] { return count_said(failed) == 3; })) << joined(spoken());
+    ASSERT_TRUE(pump_until([&] { return count_said(heard_failed) == 3; })) << joined(spoken());
 }
 
 }  // namespace

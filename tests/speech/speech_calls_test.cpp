@@ -107,6 +107,20 @@ TEST_F(SpeechCallsTest, NotifyShowsSpeaksAtTheProgramsPitchAndFollowsUp) {
     EXPECT_EQ(console_lines(), V(4, "Saved."));
 }
 
+TEST_F(SpeechCallsTest, ANoticeIsShownWithItsLineBreakAndSpokenWithout) {
+    // Both ways a notice is spoken: waited for, and at once.
+    for (const AnnounceAfter after : {AnnounceAfter::ready, AnnounceAfter::none}) {
+        const size_t before = speaks().size();
+        calls->notify("Program is empty.\r\n\n", {}, after);
+        ASSERT_TRUE(settled(before + (after == AnnounceAfter::ready ? 2 : 1)));
+        const auto said = speaks().at(before);
+        EXPECT_EQ(said.spoken, "Program is empty.");
+        EXPECT_EQ(said.text.find('\n'), std::string::npos) << said.text;
+        EXPECT_EQ(said.text.find('\r'), std::string::npos) << said.text;
+    }
+    EXPECT_EQ(console_lines(), V(2, "Program is empty.\r\n\n"));
+}
+
 TEST_F(SpeechCallsTest, ACutNoticeStillLeadsToItsCallbackAndFollowUp) {
     auto ran = make_event();
     calls->notify(text_of(1000), on_gui(ran));  // 2 s
