@@ -126,11 +126,15 @@ SettingsDialog::SettingsDialog(wxWindow* parent, const Json& settings_in, std::v
     category_list->Bind(wxEVT_LISTBOX, &SettingsDialog::on_category_selected, this);
     category_list->Bind(wxEVT_KEY_DOWN, &SettingsDialog::_on_category_key_down, this);
     // GTK's list takes Enter before any key handler and makes it a double
-    // click, and presses the default button some 250 ms later: that one
-    // press is not the user's.
+    // click, and the window then activates its default button (OK), or
+    // the focused control when OK cannot take it. OK is out of reach, and
+    // the focus stays on the list, until the key has been handled.
     category_list->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
-        ignore_ok_until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-        _focus_first_control_in_current_page();
+        btn_ok->Disable();
+        CallAfter([this] {
+            btn_ok->Enable();
+            _focus_first_control_in_current_page();
+        });
     });
     Bind(wxEVT_CHAR_HOOK, &SettingsDialog::_on_char_hook, this);
     btn_ok->Bind(wxEVT_BUTTON, &SettingsDialog::on_ok, this);
@@ -304,8 +308,6 @@ void SettingsDialog::_focus_first_control_in_current_page() {
 // ---- Keys, the buttons and the close box ----
 
 void SettingsDialog::_on_char_hook(wxKeyEvent& event) {
-    // A key of the user's own: the press of OK that follows is meant.
-    ignore_ok_until_ = {};
     if (event.GetKeyCode() == WXK_CONTROL) {
         if (tts_interrupt_event) tts_interrupt_event->set();
         if (tts_queue) tts_queue->put(msg::INTERRUPT{});
@@ -339,13 +341,6 @@ void SettingsDialog::on_close(wxCloseEvent&) {
         if (IsModal()) EndModal(wxID_CANCEL);
     });
 }
-
-void SettingsDialog::on_ok(wxCommandEvent&) {
-    if (std::chrono::steady_clock::now() < std::exchange(ignore_ok_until_, {})) return;
-    if (IsModal()) EndModal(wxID_OK);
-}
-
-void SettingsDialog::load_initial_settings() {}
 
 // ---- The first announcement ----
 

@@ -42,6 +42,7 @@ class wxPanel;
 class wxSimplebook;
 class wxSlider;
 class wxStaticText;
+class wxSizer;
 class wxTextCtrl;
 
 namespace vontra {
@@ -103,9 +104,47 @@ public:
     wxInfoBar* info_bar = nullptr;
     wxButton* btn_ok = nullptr;
     wxButton* btn_cancel = nullptr;
+
+    // ---- The pages' controls, page by page ----
+    wxCheckBox* cb_check_updates_on_start = nullptr;
+    wxChoice* choice_language = nullptr;
+    wxChoice* choice_startup = nullptr;
+    wxChoice* choice_update_channel = nullptr;
+    wxCheckBox* cb_collect_analytics = nullptr;
+    wxCheckBox* cb_voice_enabled = nullptr;
+    wxChoice* choice_voices = nullptr;
     // Spoken as five times their position (0 to 100 in steps of 5).
     wxSlider* slider_pitch = nullptr;
     wxSlider* slider_rate = nullptr;
+    wxSlider* slider_voice_volume = nullptr;
+    wxButton* btn_test_voice = nullptr;
+    wxCheckBox* cb_sounds_enabled = nullptr;
+    wxSlider* slider_sound_volume = nullptr;
+    wxTextCtrl* txt_programs_folder = nullptr;
+    wxButton* btn_select_folder = nullptr;
+    wxChoice* choice_printer = nullptr;
+    wxCheckBox* cb_run_after_open_from_catalog = nullptr;
+    wxCheckBox* cb_suppress_load_errors_after_loading = nullptr;
+    wxCheckBox* cb_announce_running_on_start = nullptr;
+    wxChoice* choice_after_run = nullptr;
+    wxCheckBox* cb_set_conversational_after_run = nullptr;
+    wxListBox* list_profiles = nullptr;
+    wxButton* btn_activate_profile = nullptr;
+
+    // ---- The choices' stored values, index-aligned with their entries ----
+    const std::vector<std::string> language_options{"cs", "en", "sk"};
+    std::vector<std::string> language_labels;
+    const std::vector<std::string> startup_keys{"conversational", "menu", "catalog"};
+    std::vector<std::string> startup_labels;
+    const std::vector<std::string> update_channel_keys{"stable", "beta"};
+    std::vector<std::string> update_channel_labels;
+    const std::vector<std::string> after_run_keys{"startup_screen", "conversational", "close"};
+    std::vector<std::string> after_run_labels;
+    const std::vector<std::string> profile_keys{"programmer", "game", "default"};
+    std::vector<std::string> profile_labels;
+    // The installed printers' names (the choice's entries mark the default).
+    std::vector<std::string> printer_names;
+    std::string _default_printer_name;
 
 private:
     void _create_general_panel();
@@ -118,6 +157,20 @@ private:
     // A new page panel with its vertical sizer, for the builders.
     wxPanel* new_page();
     void add_page(wxPanel* page, const std::string& category);
+    // A registered check box, or a registered slider in a static box named
+    // `caption`, added to `sizer`.
+    wxCheckBox* add_check_box(wxWindow* parent, wxSizer* sizer, const std::string& text);
+    wxSlider* add_slider_box(wxWindow* page, wxSizer* sizer, const std::string& caption, int value, int maximum);
+
+    void on_test_voice(wxCommandEvent& event);
+    void on_select_folder(wxCommandEvent& event);
+    void _on_profiles_selection_changed(wxCommandEvent& event);
+    void _on_activate_profile(wxCommandEvent& event);
+    // The programs folder typed: refused (with the spoken error box, the
+    // Storage page shown and the field focused) when it is blank or
+    // cannot be made; created when it is new.
+    bool programs_folder_accepted();
+    void _store_language();
 
     void _on_any_focus(wxFocusEvent& event);
     void _on_any_changed(wxCommandEvent& event);
@@ -145,8 +198,6 @@ private:
     std::vector<std::pair<wxStaticText*, wxWindow*>> mnemonics_;
     wxWindow* last_focused_ = nullptr;
     bool focus_check_pending_ = false;
-    // Until then a press of OK is the toolkit's echo of Enter on the list.
-    std::chrono::steady_clock::time_point ignore_ok_until_{};
 };
 
 }  // namespace vontra

@@ -21,7 +21,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Controls of every kind on the first page, registered as the pages do.
+// Controls of every kind on a page of their own, shown, and registered as
+// the pages do.
 struct Controls {
     wxCheckBox* check = nullptr;
     wxChoice* choice = nullptr;
@@ -35,8 +36,9 @@ struct Controls {
     wxStaticText* other = nullptr;
 
     explicit Controls(SettingsDialog& d) {
-        auto* page = static_cast<wxPanel*>(d.book->GetPage(0));
-        wxSizer* sizer = page->GetSizer();
+        auto* page = new wxPanel(d.book);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        page->SetSizer(sizer);
         check = new wxCheckBox(page, wxID_ANY, "Enable sounds");
         check->SetValue(true);
         choice = new wxChoice(page, wxID_ANY);
@@ -62,6 +64,7 @@ struct Controls {
         sizer->Add(pitch_box, 0, wxEXPAND);
         sizer->Add(volume_box, 0, wxEXPAND);
         d.slider_pitch = pitch;
+        d.slider_rate = nullptr;
         d._register_a11y(check);
         d._register_a11y(choice, std::string("Application language"));
         d._register_a11y(empty_choice, std::string("Voice"));
@@ -72,6 +75,8 @@ struct Controls {
         d._register_a11y(list, std::string("Profiles"));
         d._register_a11y(unlabelled_list);
         d._a11y_labels[other] = "Other";
+        d.book->AddPage(page, "Test");
+        d.book->ChangeSelection(d.book->GetPageCount() - 1);
         page->Layout();
     }
 };
@@ -184,6 +189,7 @@ TEST_F(SettingsDialogTest, TabDuringTheTitleIsSilentAndSpeaksAfterwards) {
     d.Show();
     real_key(&d, d.category_list, WXK_TAB);
     ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == c.check; }));
+    EXPECT_EQ(d.book->GetSelection(), 7);
     pump_for(100ms);
     EXPECT_TRUE(said_when_quiet().empty());
     d.announce_and_select_first_item();
@@ -202,28 +208,45 @@ TEST_F(SettingsDialogTest, DownOnTheListNamesTheCategoryAloneAndKeepsTheFocus) {
 }
 
 TEST_F(SettingsDialogTest, EnterOnTheListJumpsIntoThePage) {
-    SettingsDialog& d = open_announced();
-    Controls c(d);
-    // A box and a hidden control come first; neither takes the jump.
-    c.check->Hide();
-    const auto spoken = said_by([&] { real_key(&d, d.category_list, WXK_RETURN); });
-    EXPECT_EQ(wxWindow::FindFocus(), c.choice);
-    ASSERT_FALSE(spoken.empty());
-    EXPECT_EQ(spoken.back(), "Application language: English");
-    // The keypad's Enter (sent as the toolkit does: the simulator has no such key).
-    d.category_list->SetFocus();
-    said_when_quiet();
-    EXPECT_FALSE(press(d.category_list, WXK_NUMPAD_ENTER));  // consumed
-    EXPECT_EQ(said_when_quiet().back(), "Application language: English");
-    pump_for(400ms);
-    EXPECT_TRUE(d.IsShown());
+    SettingsDialog& d = open_announced({{"check_updates_on_start", true}, {"language", "en"}});
+    auto jump_from = [&](int category, int enter) {
+        d.category_list->SetSelection(category);
+        d.book->ChangeSelection(category);
+        real_key(&d, d.category_list, WXK_HOME);  // the focus on the list, as a user has it
+        d.category_list->SetSelection(category);
+        d.book->ChangeSelection(category);
+        const auto spoken = said_by([&] {
+            if (enter == WXK_RETURN)
+                key(WXK_RETURN);
+            else
+                EXPECT_FALSE(press(d.category_list, enter));  // consumed (the simulator has no keypad Enter)
+        });
+        return spoken.empty() ? std::string("(nothing)") : spoken.back();
+    };
+    EXPECT_EQ(jump_from(0, WXK_RETURN), "Check updates after startup: checked");
+    EXPECT_EQ(wxWindow::FindFocus(), d.cb_check_updates_on_start);
+    EXPECT_EQ(jump_from(3, WXK_NUMPAD_ENTER), "Folder with saved programs: ");
+    // The box around the page's controls does not take the jump.
+    EXPECT_EQ(jump_from(5, WXK_RETURN), "Run program after opening from catalog: not checked");
+    EXPECT_EQ(wxWindow::FindFocus(), d.cb_run_after_open_from_catalog);
+    EXPECT_EQ(jump_from(6, WXK_RETURN), "Profiles: Programmer profile");
+    // A hidden control is passed over.
+    d.cb_check_updates_on_start->Hide();
+    EXPECT_EQ(jump_from(0, WXK_RETURN), "Application language: English");
 }
 
 TEST_F(SettingsDialogTest, EnterOnAPageWithoutControlsKeepsTheFocusAndSaysNothing) {
     SettingsDialog& d = open_announced();
-    real_key(&d, d.category_list, WXK_DOWN);
+    auto* empty = new wxPanel(d.book);
+    empty->SetSizer(new wxBoxSizer(wxVERTICAL));
+    new wxStaticText(empty, wxID_ANY, "nothing to focus");
+    d.book->AddPage(empty, "Empty");
+    d.book->ChangeSelection(d.book->GetPageCount() - 1);
+    d.category_list->SetFocus();
+    ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == d.category_list; }));
     said_when_quiet();
-    EXPECT_TRUE(said_by([&] { key(WXK_RETURN); }).empty());
+    EXPECT_FALSE(press(d.category_list, WXK_NUMPAD_ENTER));
+    EXPECT_TRUE(said_when_quiet().size() == said().size());
     EXPECT_EQ(wxWindow::FindFocus(), d.category_list);
 }
 
@@ -310,11 +333,10 @@ namespace {
 
 TEST_F(SettingsDialogTest, EnterOnTheListNeverPressesOk) {
     SettingsDialog& d = open();
-    Controls c(d);
     RunWhenReady steps([&] { return d.IsModal() && wxWindow::FindFocus() == d.category_list; },
                        [&] {
                            real_key(&d, d.category_list, WXK_RETURN);
-                           pump_until([&] { return wxWindow::FindFocus() == c.check; });
+                           pump_until([&] { return wxWindow::FindFocus() == d.cb_check_updates_on_start; });
                            pump_for(600ms);
                            if (d.IsModal()) d.EndModal(wxID_CANCEL);
                        });
