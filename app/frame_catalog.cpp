@@ -4,6 +4,8 @@
 #include "catalog/catalog_controller.h"
 #include "catalog/update_controller.h"
 #include "catalog/usage_events.h"
+#include "dialogs/bring_to_front.h"
+#include "speech/speech_worker.h"
 
 namespace vontra {
 
@@ -39,6 +41,26 @@ void MyFrame::make_catalog_components() {
     u.show_app_menu = [this] { on_show_app_menu(nullptr); };
     u.open_program_database = [this] { on_open_program_database(nullptr); };
     u.reset_to_conversational_mode = [this] { _reset_to_conversational_mode(); };
+    u.window = this;
+    u.tts_queue = tts_queue;
+    u.tts_interrupt_event = tts_interrupt_event;
+    u.begin_critical = [this] {
+        if (tts_worker) tts_worker->_tts_begin_critical();
+    };
+    u.end_critical = [this] {
+        if (tts_worker) tts_worker->_tts_end_critical();
+    };
+    u.show_error_dialog = [this](const std::string& message, const std::string& title) {
+        show_error_dialog(message, title);
+    };
+    u.close_window = [this] { Close(); };
+    u.bring_to_front = [this] { bring_to_front_safely(this); };
+    u.is_post_update_restart = is_post_update_restart;
+    u.pending_update_args = &_pending_update_args;
+    u.startup_modal_dlg = &_startup_modal_dlg;
+    u.startup_dialog_closed_for_update = &_startup_dialog_closed_for_update;
+    u.first_run_dialog_active = &_first_run_dialog_active;
+    u.post_update_speech_guard = &_post_update_speech_guard;
     update_controller_ = std::make_unique<UpdateController>(std::move(u));
 
     usage_events_ = std::make_unique<UsageEvents>(UsageEvents::Dependencies{.settings = &settings});
@@ -52,6 +74,10 @@ void MyFrame::_silent_update_check() { update_controller_->_silent_update_check(
 
 void MyFrame::_show_new_version_dialog(const std::string& candidate_version, const std::string& installer_url) {
     update_controller_->_show_new_version_dialog(candidate_version, installer_url);
+}
+
+void MyFrame::_on_startup_update_found(const std::string& candidate_version, const std::string& installer_url) {
+    update_controller_->_on_startup_update_found(candidate_version, installer_url);
 }
 
 void MyFrame::_show_post_update_dialog() { update_controller_->_show_post_update_dialog(); }

@@ -5,6 +5,7 @@
 
 #include "app/my_frame.h"
 #include "basic/memory_map.h"
+#include "catalog/update_controller.h"
 #include "catalog/usage_events.h"
 #include "editor/program_files.h"
 #include "input/text_clipboard.h"
@@ -78,6 +79,8 @@ void MyFrame::_shutdown_workers() {
     // A statement waiting for the editor's text gets none.
     if (program_files_) program_files_->close();
     if (program_runs_) _stop_command_loop();
+    // The check's reads abort, so that its thread ends at once.
+    if (update_controller_) update_controller_->cancel();
     if (_update_check_thread.joinable()) _update_check_thread.join();
     // Waiters of the speech calls are let go and drop their follow-ups.
     if (speech_calls_) speech_calls_->close();

@@ -514,6 +514,9 @@ public:
     void on_open_program_database(wxCommandEvent* event = nullptr);
     void on_check_update(wxCommandEvent& event, bool silent = false);
     void _silent_update_check();
+    // A find of the start-up check: offered now, or once the start screen
+    // or the first-start question lets it.
+    void _on_startup_update_found(const std::string& candidate_version, const std::string& installer_url);
     void send_analytics(const std::string& action, const std::string& data);
     void _show_post_update_dialog();
     // The spoken offer of a new version.

@@ -1,15 +1,197 @@
 #include "catalog/update_controller.h"
 
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/timer.h>
+
+#include <exception>
+#include <thread>
 #include <utility>
+
+#include "catalog/installer_handover.h"
+#include "catalog/versions.h"
+#include "core/app_version.h"
+#include "dialogs/accessible_message_dialog.h"
+#include "lang/lang.h"
+#include "platform/key_state.h"
+#include "speech/ctrl_monitor.h"
+#include "speech/speech_calls.h"
 
 namespace vontra {
 
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs `work` on a thread of its own while the GUI thread goes on handling
+// events with `window` disabled: no input reaches the window meanwhile, but
+// the desktop does not find it unresponsive.
+void run_while_disabled(wxWindow* window, const std::function<void()>& work) {
+    if (window) window->Disable();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+        wxWakeUpIdle();
+    });
+    while (!done) {
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        if (!loop || loop->DispatchTimeout(20) < 0) std::this_thread::sleep_for(5ms);
+    }
+    worker.join();
+    if (window) window->Enable();
+}
+
+// Focuses the button `id` of `box` and makes it the default.
+void focus_button(wxWindow& box, int id) {
+    if (auto* button = dynamic_cast<wxButton*>(box.FindWindow(id))) {
+        button->SetDefault();
+        button->SetFocus();
+    }
+}
+
+// Keeps `id` focused on show and on activation.
+void keep_focus_on(wxDialog& box, int id) {
+    box.Bind(wxEVT_SHOW, [&box, id](wxShowEvent& event) {
+        if (event.IsShown()) focus_button(box, id);
+        event.Skip();
+    });
+    box.Bind(wxEVT_ACTIVATE, [&box, id](wxActivateEvent& event) {
+        if (event.GetActive()) focus_button(box, id);
+        event.Skip();
+    });
+}
+
+// Raises the box 100 ms after it was made and asks for the user's
+// attention; never once the box (and with it this timer) is gone.
+class Nudge : public wxTimer {
+public:
+    explicit Nudge(wxDialog& box) : box_(box) { StartOnce(100); }
+    void Notify() override {
+        if (!box_.IsShown()) return;
+        box_.Raise();
+        box_.RequestUserAttention();
+    }
+
+private:
+    wxDialog& box_;
+};
+
+// The critical section for as long as it lives.
+class CriticalScope {
+public:
+    CriticalScope(const std::function<void()>& begin, std::function<void()> end) : end_(std::move(end)) {
+        if (begin) begin();
+    }
+    ~CriticalScope() {
+        try {
+            if (end_) end_();
+        } catch (...) {
+        }
+    }
+    CriticalScope(const CriticalScope&) = delete;
+    CriticalScope& operator=(const CriticalScope&) = delete;
+
+private:
+    std::function<void()> end_;
+};
+
+}  // namespace
+
 UpdateController::UpdateController(Dependencies deps) : deps_(std::move(deps)) {}
 
-// The update checks and the offer replace these.
+UpdateController::~UpdateController() = default;
+
+int UpdateController::show(AccessibleMessageDialog& box) {
+    return deps_.show_box ? deps_.show_box(box) : box.ShowModal();
+}
+
+void UpdateController::cut_speech() {
+    try {
+        if (deps_.tts_interrupt_event) deps_.tts_interrupt_event->set();
+        if (deps_.tts_queue) deps_.tts_queue->put(msg::INTERRUPT{});
+    } catch (...) {
+    }
+}
+
+void UpdateController::post(std::function<void()> work) {
+    try {
+        if (deps_.post_to_gui && work) deps_.post_to_gui(std::move(work));
+    } catch (...) {
+    }
+}
+
+// The checks replace these.
 void UpdateController::on_check_update(bool) {}
 void UpdateController::_silent_update_check() {}
-void UpdateController::_show_new_version_dialog(const std::string&, const std::string&) {}
+void UpdateController::_on_startup_update_found(const std::string&, const std::string&) {}
+
+void UpdateController::_show_new_version_dialog(const std::string& candidate_version,
+                                                const std::string& installer_url) {
+    try {
+        if (deps_.tts_queue) deps_.tts_queue->put(msg::INTERRUPT{});
+    } catch (...) {
+    }
+    std::this_thread::sleep_for(5ms);
+    const std::string message = _f("A new version %s is available. Do you want to install it?", candidate_version);
+    if (deps_.tts_queue) {
+        // The GUI thread waits here: Ctrl is watched from a thread of its own.
+        CtrlMonitor monitor(deps_.tts_queue, deps_.tts_interrupt_event, deps_.keys ? deps_.keys : key_state());
+        announce_and_wait(*deps_.tts_queue, message + " " + _("Press Enter for Yes or Escape for No."),
+                          OFFER_SPEECH_WAIT, *spoken_box_clock());
+    }
+    int answer = wxID_NO;
+    {
+        CriticalScope critical(deps_.begin_critical, deps_.end_critical);
+        AccessibleMessageDialog box(deps_.window, message, _("Update"), wxYES_NO | wxCANCEL | wxICON_QUESTION,
+                                    SpeechChannels{deps_.tts_queue, deps_.tts_interrupt_event});
+        box.SetEscapeId(wxID_NO);
+        box.set_enter_id(wxID_YES);
+        keep_focus_on(box, wxID_YES);
+        Nudge nudge(box);
+        answer = show(box);
+    }
+    if (answer != wxID_YES) {
+        // What is left of the offer would hold back the mode's announcement.
+        cut_speech();
+        post(deps_.reset_to_conversational_mode);
+        return;
+    }
+    install(installer_url);
+}
+
+void UpdateController::install(const std::string& installer_url) {
+    try {
+        if (deps_.tts_queue) deps_.tts_queue->put(msg::INTERRUPT{});
+    } catch (...) {
+    }
+    std::this_thread::sleep_for(5ms);
+    if (deps_.tts_queue)
+        announce_and_wait(*deps_.tts_queue, _("Installing, please wait."), INSTALLING_SPEECH_WAIT, *spoken_box_clock());
+
+    InstallerDownload got;
+    run_while_disabled(deps_.window, [&] {
+        try {
+            got = download_installer(installer_url, &cancelled_);
+        } catch (const std::exception& e) {
+            got.error = e.what();
+        }
+    });
+    std::string error = got.error;
+    bool started = false;
+    if (got.path) {
+        started = deps_.start_installer ? deps_.start_installer(got.path->string(), error)
+                                        : start_installer(*got.path, error);
+    }
+    if (!started) {
+        if (deps_.show_error_dialog)
+            deps_.show_error_dialog(_f("Error downloading or launching the installer: %s", error), _("Update"));
+        return;
+    }
+    post(deps_.close_window);
+}
 
 // The spoken notice replaces this; meanwhile only what follows it is done:
 // the flag is stored and the start action is taken.
