@@ -12,8 +12,8 @@
 
 #include "catalog/installer_handover.h"
 #include "catalog/versions.h"
-#include "core/app_version.h"
 #include "dialogs/accessible_message_dialog.h"
+#include "dialogs/start_screen_dialog.h"
 #include "lang/lang.h"
 #include "platform/key_state.h"
 #include "speech/ctrl_monitor.h"
@@ -123,10 +123,78 @@ void UpdateController::post(std::function<void()> work) {
     }
 }
 
-// The checks replace these.
-void UpdateController::on_check_update(bool) {}
-void UpdateController::_silent_update_check() {}
-void UpdateController::_on_startup_update_found(const std::string&, const std::string&) {}
+void UpdateController::on_check_update(bool silent) {
+    const std::string channel = deps_.settings ? deps_.settings->get_string("update_channel", "stable") : "stable";
+    CandidateChoice choice;
+    run_while_disabled(deps_.window, [&] {
+        try {
+            choice = choose_update_candidate(deps_.app_version, channel, &cancelled_);
+        } catch (const std::exception& e) {
+            choice = CandidateChoice{CandidateEnd::read_failed, e.what(), std::nullopt};
+        }
+    });
+    if (cancelled_) return;
+    const auto report = [&](const std::string& message) {
+        if (!silent && deps_.show_error_dialog) deps_.show_error_dialog(message, _("Update"));
+    };
+    switch (choice.end) {
+        case CandidateEnd::read_failed: report(_f("Unable to check for updates: %s", choice.error)); return;
+        case CandidateEnd::invalid_stable: report(_("Invalid version number format on the server.")); return;
+        case CandidateEnd::empty_key: report(_("Error comparing versions.")); return;
+        case CandidateEnd::candidate:
+            _show_new_version_dialog(choice.candidate->candidate_version, choice.candidate->installer_url);
+            return;
+        case CandidateEnd::no_candidate: break;
+    }
+    if (silent) return;
+    const std::string message = _f("You are using the latest version %s.", deps_.app_version);
+    if (deps_.tts_queue) {
+        // Only while the text is spoken: the box has the keyboard afterwards.
+        CtrlMonitor monitor(deps_.tts_queue, deps_.tts_interrupt_event, deps_.keys ? deps_.keys : key_state());
+        announce_and_wait(*deps_.tts_queue, message + " " + _("Press Enter."), LATEST_SPEECH_WAIT, *spoken_box_clock());
+    }
+    {
+        AccessibleMessageDialog box(deps_.window, message, _("Update"), wxOK | wxICON_INFORMATION,
+                                    SpeechChannels{deps_.tts_queue, deps_.tts_interrupt_event});
+        show(box);
+    }
+    post(deps_.reset_to_conversational_mode);
+}
+
+void UpdateController::_silent_update_check() {
+    try {
+        const std::string channel =
+            deps_.settings ? deps_.settings->get_string("update_channel", "stable") : "stable";
+        const CandidateChoice choice = choose_update_candidate(deps_.app_version, channel, &cancelled_);
+        if (choice.end != CandidateEnd::candidate || cancelled_) return;
+        post([this, found = *choice.candidate] {
+            _on_startup_update_found(found.candidate_version, found.installer_url);
+        });
+    } catch (...) {
+        // The silent check leaves no trace.
+    }
+}
+
+void UpdateController::_on_startup_update_found(const std::string& candidate_version,
+                                                const std::string& installer_url) {
+    if (cancelled_ || !deps_.pending_update_args) return;
+    *deps_.pending_update_args = std::make_pair(candidate_version, installer_url);
+    // The question and the notice make the offer once they have closed.
+    if ((deps_.first_run_dialog_active && *deps_.first_run_dialog_active) || notice_open_) return;
+    if (deps_.startup_modal_dlg && *deps_.startup_modal_dlg) {
+        wxDialog* dialog = std::exchange(*deps_.startup_modal_dlg, nullptr);
+        if (deps_.startup_dialog_closed_for_update) *deps_.startup_dialog_closed_for_update = true;
+        // Its opener takes the find when the dialog has ended.
+        if (auto* screen = dynamic_cast<StartScreenDialog*>(dialog)) {
+            screen->end_for_update();
+        } else if (dialog->IsModal()) {
+            dialog->EndModal(wxID_CANCEL);
+        }
+        return;
+    }
+    const auto pending = std::exchange(*deps_.pending_update_args, std::nullopt);
+    _show_new_version_dialog(pending->first, pending->second);
+}
 
 void UpdateController::_show_new_version_dialog(const std::string& candidate_version,
                                                 const std::string& installer_url) {

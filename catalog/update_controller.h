@@ -10,6 +10,13 @@
 // installer is checked (catalog/installer_handover.h) and started, and the
 // window's close is posted. Anything but Yes posts the interactive mode.
 //
+// The checks: the start-up check (its own thread) makes a find known to the
+// GUI thread, where it waits while the first-start question or the
+// post-update notice is open, ends an open start-screen dialog so that the
+// offer comes first, or is offered at once. Help > Check for updates reads
+// the version files on a worker while the disabled window goes on handling
+// events, and tells every outcome in a spoken box.
+//
 // GUI thread unless noted.
 #pragma once
 
@@ -21,6 +28,7 @@
 #include <string>
 #include <utility>
 
+#include "core/app_version.h"
 #include "core/gui_post.h"
 #include "core/messages.h"
 #include "core/settings_access.h"
@@ -70,6 +78,8 @@ public:
         const std::atomic<bool>* first_run_dialog_active = nullptr;
         std::atomic<bool>* post_update_speech_guard = nullptr;
 
+        // The running version.
+        std::string app_version = APP_VERSION;
         // Where the Ctrl monitors read Ctrl; null: the process-wide source.
         std::shared_ptr<KeyState> keys;
         // Runs a box; empty: ShowModal (tests put a failing one here).

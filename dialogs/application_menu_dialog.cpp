@@ -63,7 +63,7 @@ std::vector<MenuNode> _build_menu_structure(const wxMenuBar* bar) {
 
 ApplicationMenuDialog::ApplicationMenuDialog(wxWindow* parent, std::shared_ptr<TtsQueue> tts_queue,
                                              std::shared_ptr<SoundQueue> sound_queue)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(_("Main menu")), wxDefaultPosition, wxSize(500, 400)),
+    : StartScreenDialog(parent, wxID_ANY, wxString::FromUTF8(_("Main menu")), wxDefaultPosition, wxSize(500, 400)),
       parent_(parent),
       tts_queue_(std::move(tts_queue)),
       sound_queue_(std::move(sound_queue)) {

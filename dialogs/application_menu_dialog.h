@@ -35,6 +35,7 @@
 #include "core/messages.h"
 #include "dialogs/application_menu_owner.h"
 #include "dialogs/report_list.h"
+#include "dialogs/start_screen_dialog.h"
 
 class wxButton;
 class wxFocusEvent;
@@ -68,7 +69,7 @@ struct MenuNode {
 std::vector<MenuNode> _build_menu_structure(const wxMenuBar* bar);
 std::vector<MenuNode> _scan_submenu(const wxMenu& menu);
 
-class ApplicationMenuDialog : public wxDialog {
+class ApplicationMenuDialog : public StartScreenDialog {
 public:
     // `parent`: the main window, whose menu bar is read and to which chosen
     // commands are posted. Without a menu bar the top level is empty.

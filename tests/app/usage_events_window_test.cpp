@@ -44,7 +44,8 @@ protected:
         set_app_dir(program_.path());
         point_at(server_.url());
         server_.set_routes({{kTrack, {{"body", "ok"}}}});
-        write_settings(R"({"collect_analytics": true, "user_id": "u-1", "last_run_version": "1.8"})");
+        write_settings(R"({"collect_analytics": true, "user_id": "u-1", "last_run_version": "1.8",
+                         "check_updates_on_start": false})");
     }
     void TearDown() override {
         WindowTest::TearDown();
@@ -75,7 +76,8 @@ TEST_F(UsageEventsWindowTest, TheStartIsSentAboutTwoSecondsAfterTheWindowAppears
 }
 
 TEST_F(UsageEventsWindowTest, NothingIsSentWhenTheUserDoesNotAllowIt) {
-    write_settings(R"({"collect_analytics": false, "user_id": "u-1", "last_run_version": "1.8"})");
+    write_settings(R"({"collect_analytics": false, "user_id": "u-1", "last_run_version": "1.8",
+                         "check_updates_on_start": false})");
     make_frame();
     pump_for(2600ms);
     frame->send_analytics("play_game", "a.bas");
