@@ -258,21 +258,76 @@ void UpdateController::install(const std::string& installer_url) {
             deps_.show_error_dialog(_f("Error downloading or launching the installer: %s", error), _("Update"));
         return;
     }
+    installer_started_ = true;
     post(deps_.close_window);
 }
 
-// The spoken notice replaces this; meanwhile only what follows it is done:
-// the flag is stored and the start action is taken.
 void UpdateController::_show_post_update_dialog() {
-    deps_.settings->set("first_run_after_update", false);
-    deps_.save_settings();
-    const std::string action = deps_.settings->get_string("startupaction", "conversational");
+    if (deps_.is_post_update_restart && deps_.bring_to_front) deps_.bring_to_front();
+    const std::string message =
+        _f("The application has been successfully updated to version %s.", deps_.app_version);
+    // A find of the start-up check waits for the notice, which offers it
+    // once its box has closed: an offer over the open notice could close the
+    // window under the notice's modal loop, and its end of the critical
+    // section would end the notice's too.
+    notice_open_ = true;
+    const bool old_guard = deps_.post_update_speech_guard && deps_.post_update_speech_guard->load();
+    bool shown = false;
+    try {
+        AccessibleMessageDialog box(deps_.window, message, _("Update successful"),
+                                    wxOK | wxICON_INFORMATION | wxSTAY_ON_TOP,
+                                    SpeechChannels{deps_.tts_queue, deps_.tts_interrupt_event});
+        keep_focus_on(box, wxID_OK);
+        Nudge nudge(box);
+        struct DisabledWindow {
+            wxWindow* window;
+            explicit DisabledWindow(wxWindow* w) : window(w) {
+                if (window) window->Disable();
+            }
+            ~DisabledWindow() {
+                if (window) window->Enable();
+            }
+        } disabled(deps_.window);
+        if (deps_.post_update_speech_guard) *deps_.post_update_speech_guard = true;
+        try {
+            if (deps_.tts_queue) deps_.tts_queue->put(msg::INTERRUPT{});
+        } catch (...) {
+        }
+        if (deps_.tts_queue)
+            announce_and_wait(*deps_.tts_queue, message + " " + _("Press Enter."), NOTICE_SPEECH_WAIT,
+                              *spoken_box_clock());
+        CriticalScope critical(deps_.begin_critical, deps_.end_critical);
+        show(box);
+        shown = true;
+    } catch (...) {
+        // The start screen still follows; the notice comes again at the
+        // next start, since its flag stays set.
+    }
+    notice_open_ = false;
+    cut_speech();
+    if (shown && deps_.settings) {
+        try {
+            deps_.settings->set("first_run_after_update", false);
+            if (deps_.save_settings) deps_.save_settings();
+        } catch (...) {
+        }
+    }
+    if (deps_.post_update_speech_guard) *deps_.post_update_speech_guard = old_guard;
+
+    if (deps_.pending_update_args && *deps_.pending_update_args) {
+        const auto pending = std::exchange(*deps_.pending_update_args, std::nullopt);
+        _show_new_version_dialog(pending->first, pending->second);
+        // The window closes for the installer: no start screen over it.
+        if (installer_started_) return;
+    }
+    const std::string action =
+        deps_.settings ? deps_.settings->get_string("startupaction", "conversational") : "conversational";
     if (action == "menu") {
-        deps_.post_to_gui(deps_.show_app_menu);
+        post(deps_.show_app_menu);
     } else if (action == "catalog") {
-        deps_.post_to_gui(deps_.open_program_database);
+        post(deps_.open_program_database);
     } else {
-        deps_.post_to_gui(deps_.reset_to_conversational_mode);
+        post(deps_.reset_to_conversational_mode);
     }
 }
 

@@ -17,6 +17,11 @@
 // the version files on a worker while the disabled window goes on handling
 // events, and tells every outcome in a spoken box.
 //
+// The notice after an update: the window brought to the front after a
+// restart by the installer, the notice spoken and shown in an OK box over
+// the disabled window, then the flag cleared and saved, a find made
+// meanwhile offered, and the start action posted.
+//
 // GUI thread unless noted.
 #pragma once
 
@@ -125,6 +130,8 @@ private:
     std::atomic<bool> cancelled_{false};
     // The post-update notice is open: a find waits for it.
     bool notice_open_ = false;
+    // An accepted offer has started the installer; the window closes.
+    bool installer_started_ = false;
 };
 
 }  // namespace vontra
