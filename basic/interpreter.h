@@ -45,6 +45,11 @@
 namespace vontra {
 
 struct StatementRow;  // statement_table.cpp
+struct PlannedExpression;
+struct AssignmentPlan;
+struct ForPlan;
+struct NextPlan;
+struct IfPlan;
 
 namespace testing {
 template <typename Interpreter>
@@ -318,28 +323,49 @@ private:
     // output_callback(text) with a line end.
     void _output_text(const std::string& text);
     // The prepared form of a stored line (split once per program version),
-    // or null. The pointer is good until the next call: only a new program
+    // by its index in _sorted_line_numbers, or null. The pointer is good
+    // until the next call: only a new program
     // version drops prepared lines, and only this call notices one.
-    const std::shared_ptr<const PreparedLine>* _prepared_line(long long line_number);
+    const std::shared_ptr<const PreparedLine>* _prepared_line(std::size_t line_index);
     static std::shared_ptr<const PreparedLine> _prepare_line(const VontraBasicLine& line);
     // The index of a line number in sorted line numbers, or none.
     static std::optional<long long> _line_index_in(const std::vector<long long>& sorted_line_numbers,
                                                    long long line_number);
 
-    // The value of `tokens` as _eval_expr_from_tokens gives it, and an IF
-    // condition as eval_bool decides it, by the compiled form that `line`
-    // keeps for these tokens (made on first use) when they have one.
-    // `line` owns the tokens, or is null (a statement run on its own).
+    // The value of `tokens` as _eval_expr_from_tokens gives it, by the
+    // compiled form that `line` keeps for these tokens (made on first use)
+    // when they have one. `line` owns the tokens, or is null (a statement
+    // run on its own).
     Value _eval_at(const PreparedLine* line, TokenSpan tokens);
-    bool _condition_at(const PreparedLine* line, TokenSpan tokens);
     const CompiledExpression* _compiled_form(const PreparedLine& line, TokenSpan tokens, bool condition);
+    // An expression of a plan: its tokens with the compiled form `line`
+    // keeps for them (none when expressions are not compiled).
+    PlannedExpression _planned(const PreparedLine& line, TokenSpan tokens);
+    Value _eval_planned(const PlannedExpression& expression);
+    // The plan of the statement at `site` (statement_plans.h), made by
+    // `make` when it first runs; null when expressions are not compiled or
+    // the statement belongs to no prepared line (the handler then reads its
+    // tokens as they are).
+    template <typename Plan, typename Make>
+    Plan* _statement_plan(const StatementSite& site, Make&& make) {
+        if (!compile_expressions || !site.statement || !site.line) return nullptr;
+        std::shared_ptr<void>& plan = site.statement->plan;
+        if (!plan) plan = std::make_shared<Plan>(make());
+        return static_cast<Plan*>(plan.get());
+    }
+    // The stored value of `key` through `place`, taken afresh when the
+    // variables have changed epoch; set() otherwise.
+    void _store_scalar(const std::string& key, VariablePlace& place, Value value);
 
     // --- IF/THEN/ELSE and the THEN context (stmt_if.cpp) ---
     // Decides an IF and either jumps to a line or opens a THEN context with
     // the statements it chose. True when it did either. `line` owns the
     // tokens (the prepared line the IF belongs to).
+    // `plan`: what _if_plan found in `if_tokens`; read from them when null.
     bool _execute_if_statement(TokenSpan if_tokens, const std::shared_ptr<const PreparedLine>& line,
-                               const std::vector<long long>& sorted_line_numbers, long long cmd_part_index);
+                               const std::vector<long long>& sorted_line_numbers, IfPlan* plan = nullptr);
+    // Where an IF's condition and its two parts are.
+    static IfPlan _if_plan(TokenSpan if_tokens);
     // The first ELSE that belongs to no IF inside `tokens`.
     static std::optional<size_t> _find_own_else_index(TokenSpan tokens);
     // Runs the next statement of the open THEN context (closing it when it
@@ -362,8 +388,14 @@ private:
     bool _wait_unless_stopped(Event& event);
 
     // --- FOR loops and DEF FN (stmt_for.cpp) ---
+    // `plan`: what _for_plan found in `tokens`; read from them when null.
     void _handle_for_loop(TokenSpan tokens, const VontraBasicLine& line_obj, long long cmd_index, bool in_context,
-                          const PreparedLine* prepared = nullptr);
+                          const ForPlan* plan = nullptr);
+    // The parts of a FOR statement, with their compiled forms when `line`
+    // (which owns the tokens) is given.
+    ForPlan _for_plan(TokenSpan tokens, const PreparedLine* line);
+    // The variables a NEXT names (`args`: the tokens after NEXT).
+    static NextPlan _next_plan(TokenSpan args);
     // `tokens`: the statement without DEF.
     void _handle_def_fn(TokenSpan tokens);
 
@@ -377,6 +409,13 @@ private:
     // the results, errors and notes of the whole evaluation. False (nothing
     // done) for any other right side, or when T$ holds no text yet.
     bool _assign_by_appending(const std::string& key, TokenSpan right);
+    // Whether the right side has the shape _assign_by_appending takes.
+    static bool _appends_to_itself(const std::string& key, TokenSpan right);
+    // An assignment by its plan (the statement's tokens read once).
+    void _assign_by_plan(AssignmentPlan& plan);
+    // An assignment (`tokens` without LET) at `site`: by its plan when it
+    // has one.
+    void _assignment_at(TokenSpan tokens, const StatementSite& site);
 
     // --- PRINT and LPRINT (stmt_print.cpp) ---
     // An item of a PRINT list: a separator ("," or ";") or an expression.
@@ -524,7 +563,8 @@ private:
     std::vector<long long> _sorted_line_numbers;
     std::uint64_t _program_version = 0;
     std::uint64_t _prepared_version = 0;
-    std::unordered_map<long long, std::shared_ptr<const PreparedLine>> _prepared_lines;
+    // By line index, for the program version _prepared_version.
+    std::vector<std::shared_ptr<const PreparedLine>> _prepared_lines;
 
     std::atomic<bool> _stop_requested{false};
 };

@@ -4,6 +4,7 @@
 
 #include "basic/compiled_expression.h"
 #include "basic/interpreter.h"
+#include "basic/statement_plans.h"
 #include "basic/statement_words.h"
 
 namespace vontra {
@@ -28,16 +29,18 @@ std::shared_ptr<const PreparedLine> VontraInterpreter::_prepare_line(const Vontr
     return prepared;
 }
 
-const std::shared_ptr<const PreparedLine>* VontraInterpreter::_prepared_line(long long line_number) {
+const std::shared_ptr<const PreparedLine>* VontraInterpreter::_prepared_line(std::size_t line_index) {
     if (_prepared_version != _program_version) {
-        _prepared_lines.clear();
+        _prepared_lines.assign(_sorted_line_numbers.size(), nullptr);
         _prepared_version = _program_version;
     }
-    auto it = _prepared_lines.find(line_number);
-    if (it != _prepared_lines.end()) return &it->second;
-    auto line = program_lines.find(line_number);
+    if (line_index >= _prepared_lines.size()) return nullptr;
+    std::shared_ptr<const PreparedLine>& prepared = _prepared_lines[line_index];
+    if (prepared) return &prepared;
+    auto line = program_lines.find(_sorted_line_numbers[line_index]);
     if (line == program_lines.end()) return nullptr;
-    return &_prepared_lines.emplace(line_number, _prepare_line(line->second)).first->second;
+    prepared = _prepare_line(line->second);
+    return &prepared;
 }
 
 const CompiledExpression* VontraInterpreter::_compiled_form(const PreparedLine& line, TokenSpan tokens,
@@ -57,9 +60,22 @@ Value VontraInterpreter::_eval_at(const PreparedLine* line, TokenSpan tokens) {
     return _eval_expr_from_tokens(tokens);
 }
 
-bool VontraInterpreter::_condition_at(const PreparedLine* line, TokenSpan tokens) {
-    const CompiledExpression* form = line && compile_expressions ? _compiled_form(*line, tokens, true) : nullptr;
-    return eval_bool(tokens, form);
+PlannedExpression VontraInterpreter::_planned(const PreparedLine& line, TokenSpan tokens) {
+    return {tokens, tokens.empty() ? nullptr : _compiled_form(line, tokens, false)};
+}
+
+Value VontraInterpreter::_eval_planned(const PlannedExpression& expression) {
+    if (expression.form) return expression.form->value(*this);
+    return _eval_expr_from_tokens(expression.tokens);
+}
+
+void VontraInterpreter::_store_scalar(const std::string& key, VariablePlace& place, Value value) {
+    if (place.value && place.epoch == scalar_vars.epoch()) {
+        scalar_vars.store(*place.value, std::move(value));
+        return;
+    }
+    scalar_vars.set(key, std::move(value));
+    place = {scalar_vars.epoch(), &scalar_vars.place(key, 0.0)};
 }
 
 std::optional<long long> VontraInterpreter::_line_index_in(const std::vector<long long>& sorted_line_numbers,
@@ -104,7 +120,8 @@ bool VontraInterpreter::_execute_prepared_line(const std::shared_ptr<const Prepa
         const PreparedStatement& statement = statements[static_cast<size_t>(i)];
         if (statement.tokens.empty()) continue;
         const bool jumped =
-            (this->*statement.handler)(statement.tokens, StatementSite{prepared, sorted_line_numbers, i, false});
+            (this->*statement.handler)(statement.tokens,
+                                       StatementSite{prepared, sorted_line_numbers, i, false, &statement});
         if (jumped || then_context) return true;
     }
     return false;

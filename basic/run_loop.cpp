@@ -68,7 +68,7 @@ bool VontraInterpreter::_run_step(const std::vector<long long>& lines) {
             if (index < 0 || index >= line_count) return false;
             // Line numbers and lines change together, so every number has
             // its line; a missing one is passed over rather than trusted.
-            const std::shared_ptr<const PreparedLine>* prepared = _prepared_line(lines[static_cast<size_t>(index)]);
+            const std::shared_ptr<const PreparedLine>* prepared = _prepared_line(static_cast<size_t>(index));
             const bool jumped = prepared ? _execute_prepared_line(*prepared, lines) : false;
             if (!jumped && !then_context && _is_running) advance();
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -12,12 +13,21 @@
 
 #include "basic/program_text.h"
 #include "basic/tokens.h"
+#include "basic/value.h"
 
 namespace vontra {
 
 class CompiledExpression;
 class VontraInterpreter;
 struct PreparedLine;
+struct PreparedStatement;
+
+// A scalar variable's stored value, kept while the store's epoch holds
+// (ScalarVars::epoch).
+struct VariablePlace {
+    std::uint64_t epoch = 0;
+    Value* value = nullptr;
+};
 
 // Where a statement runs, as its handler sees it.
 struct StatementSite {
@@ -29,6 +39,8 @@ struct StatementSite {
     // The statement's index in its line, or in the open THEN context.
     long long index = 0;
     bool in_then_context = false;
+    // The prepared statement that runs, when it has one.
+    const PreparedStatement* statement = nullptr;
 };
 
 // A row of the statement table: carries out a statement (all its tokens,
@@ -40,6 +52,9 @@ using StatementHandler = bool (VontraInterpreter::*)(std::span<const Token> stat
 struct PreparedStatement {
     TokenList tokens;
     StatementHandler handler = nullptr;
+    // What its handler found in the tokens when it first ran
+    // (statement_plans.h), of the handler's own type.
+    mutable std::shared_ptr<void> plan;
 };
 
 // A line made ready to run: its statements, split once with their blank
@@ -100,6 +115,9 @@ using GosubRecord = std::variant<GosubLinePosition, GosubThenContext>;
 
 struct ForRecord {
     std::string variable_name;  // as written in the FOR
+    std::string key;            // its variable key
+    // The variable's stored value, once the FOR has stored its start.
+    VariablePlace place;
     long long loop_start_line_idx = 0;
     std::optional<long long> for_line_number;
     std::optional<long long> cmd_part_index;

@@ -9,6 +9,7 @@
 
 #include "basic/errors.h"
 #include "basic/interpreter.h"
+#include "basic/statement_plans.h"
 #include "basic/statement_words.h"
 #include "basic/token_tables.h"
 #include "core/codepoints.h"
@@ -135,13 +136,41 @@ bool VontraInterpreter::_statement_unknown(TokenSpan statement, const StatementS
 }
 
 bool VontraInterpreter::_statement_assignment(TokenSpan statement, const StatementSite& site) {
-    _handle_assignment(statement, site.line.get());
+    _assignment_at(statement, site);
     return false;
 }
 
 bool VontraInterpreter::_statement_let(TokenSpan statement, const StatementSite& site) {
-    _handle_assignment(statement.subspan(1), site.line.get());
+    _assignment_at(statement.subspan(1), site);
     return false;
+}
+
+void VontraInterpreter::_assignment_at(TokenSpan tokens, const StatementSite& site) {
+    AssignmentPlan* plan = _statement_plan<AssignmentPlan>(site, [&] {
+        AssignmentPlan made;
+        const auto equals =
+            std::find_if(tokens.begin(), tokens.end(), [](const Token& t) { return token_is(t, "="); });
+        if (equals == tokens.end() || equals == tokens.begin()) return made;
+        const TokenSpan left = tokens.first(static_cast<size_t>(equals - tokens.begin()));
+        const TokenSpan right = tokens.subspan(left.size() + 1);
+        made.name = token_text(left.front());
+        made.key = normalize_var_name(std::string_view(made.name));
+        made.is_string = is_string_var_name(made.key);
+        made.appends = left.size() == 1 && _appends_to_itself(made.key, right);
+        made.element = left.size() >= 2 && token_is(left[1], "(");
+        made.right = _planned(*site.line, right);
+        if (made.element) {
+            const TokenSpan index_tokens = left.size() > 3 ? left.subspan(2, left.size() - 3) : TokenSpan();
+            for (TokenSpan index : _split_by_comma_outside_parens(index_tokens))
+                made.indices.push_back(_planned(*site.line, index));
+        }
+        made.valid = true;
+        return made;
+    });
+    if (plan && plan->valid && !plan->appends)
+        _assign_by_plan(*plan);
+    else
+        _handle_assignment(tokens, site.line.get());
 }
 
 void VontraInterpreter::_execute_nothing(TokenSpan) {}

@@ -1,12 +1,14 @@
 // Assignment, with or without LET, to a variable or an array element, and
 // the note of the string variable an assignment last made longer.
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "basic/builtin_functions.h"
 #include "basic/errors.h"
 #include "basic/expression_evaluator.h"
 #include "basic/interpreter.h"
+#include "basic/statement_plans.h"
 #include "basic/statement_words.h"
 #include "core/codepoints.h"
 #include "lang/lang.h"
@@ -43,7 +45,7 @@ bool plain_ascii_token(const Token& token) {
 
 }  // namespace
 
-bool VontraInterpreter::_assign_by_appending(const std::string& key, TokenSpan right) {
+bool VontraInterpreter::_appends_to_itself(const std::string& key, TokenSpan right) {
     // The right side is the target, "+" and one term: no other "+", "-",
     // AND, OR or comparison in it, no token the evaluator would trim. The
     // evaluator would then read the target, evaluate the term and join the
@@ -62,6 +64,12 @@ bool VontraInterpreter::_assign_by_appending(const std::string& key, TokenSpan r
         const KeywordKey word = word_of(t);
         if (word == "AND" || word == "OR") return false;
     }
+    return true;
+}
+
+bool VontraInterpreter::_assign_by_appending(const std::string& key, TokenSpan right) {
+    if (!_appends_to_itself(key, right)) return false;
+    const TokenSpan term = right.subspan(2);
     const auto stored = scalar_vars.find(key);
     if (stored == scalar_vars.end() || !is_text(stored->second)) return false;
 
@@ -99,6 +107,26 @@ void VontraInterpreter::_handle_assignment(TokenSpan tokens, const PreparedLine*
     }
     _track_string_var_extension(key, value);
     scalar_vars.set(key, std::move(value));
+}
+
+void VontraInterpreter::_assign_by_plan(AssignmentPlan& plan) {
+    Value value = _eval_planned(plan.right);
+    if (plan.element) {
+        std::array<long long, 16> inline_indices{};
+        std::vector<long long> more_indices;
+        const std::size_t count = plan.indices.size();
+        long long* indices = inline_indices.data();
+        if (count > inline_indices.size()) {
+            more_indices.resize(count);
+            indices = more_indices.data();
+        }
+        for (std::size_t i = 0; i < count; ++i) indices[i] = to_integer(_eval_planned(plan.indices[i]));
+        _auto_dimensioned_array(plan.name, plan.key, count)
+            .set_value(std::span<const long long>(indices, count), std::move(value));
+        return;
+    }
+    if (plan.is_string) _track_string_var_extension(plan.key, value);
+    _store_scalar(plan.key, plan.place, std::move(value));
 }
 
 void VontraInterpreter::_track_string_var_extension(const std::string& var_key, const Value& new_value) {

@@ -5,6 +5,7 @@
 
 #include "basic/errors.h"
 #include "basic/interpreter.h"
+#include "basic/statement_plans.h"
 #include "basic/statement_words.h"
 #include "core/codepoints.h"
 #include "lang/format.h"
@@ -44,42 +45,62 @@ bool is_function_name(std::string_view upper) {
 
 }  // namespace
 
+ForPlan VontraInterpreter::_for_plan(TokenSpan tokens, const PreparedLine* line) {
+    ForPlan plan;
+    size_t equals = 0;
+    while (equals < tokens.size() && !token_is(tokens[equals], "=")) ++equals;
+    const auto to = find_word(tokens, "TO");
+    if (equals >= tokens.size() || !to) return plan;
+    plan.name = joined_name(tokens.subspan(1, equals > 0 ? equals - 1 : 0));
+    if (plan.name.empty()) return plan;
+    plan.key = normalize_var_name(std::string_view(plan.name));
+    const auto expression = [&](TokenSpan part) {
+        return line ? _planned(*line, part) : PlannedExpression{part, nullptr};
+    };
+    plan.start = expression(*to > equals ? tokens.subspan(equals + 1, *to - equals - 1) : TokenSpan());
+    plan.end_to_statement_end = expression(tokens.subspan(*to + 1));
+    if (const auto step_at = find_word(tokens, "STEP")) {
+        plan.has_step = true;
+        plan.step = expression(tokens.subspan(*step_at + 1));
+        plan.end_before_step = expression(*step_at > *to ? tokens.subspan(*to + 1, *step_at - *to - 1) : TokenSpan());
+    }
+    plan.valid = true;
+    return plan;
+}
+
 void VontraInterpreter::_handle_for_loop(TokenSpan tokens, const VontraBasicLine& line_obj, long long cmd_index,
-                                         bool in_context, const PreparedLine* prepared) {
-    std::string name;
+                                         bool in_context, const ForPlan* plan) {
+    ForPlan parsed;
+    if (!plan) {
+        parsed = _for_plan(tokens, nullptr);
+        plan = &parsed;
+    }
     double start = 0, end = 0, step = 1.0;
     try {
-        size_t equals = 0;
-        while (equals < tokens.size() && !token_is(tokens[equals], "=")) ++equals;
-        const auto to = find_word(tokens, "TO");
-        if (equals >= tokens.size() || !to) throw ValueError("no = or TO");
-        name = joined_name(tokens.subspan(1, equals > 0 ? equals - 1 : 0));
-        if (name.empty()) throw ValueError("no variable");
-        const TokenSpan start_expr = *to > equals ? tokens.subspan(equals + 1, *to - equals - 1) : TokenSpan();
-
-        TokenSpan end_expr = tokens.subspan(*to + 1);
-        if (const auto step_at = find_word(tokens, "STEP")) {
+        if (!plan->valid) throw ValueError("no = or TO, or no variable");
+        const PlannedExpression* end_expr = &plan->end_to_statement_end;
+        if (plan->has_step) {
             // A STEP expression that does not evaluate leaves the step at 1
             // and the end expression running on to the end of the statement.
             std::optional<Value> step_value;
             try {
-                step_value = _eval_at(prepared, tokens.subspan(*step_at + 1));
+                step_value = _eval_planned(plan->step);
             } catch (const ValueError&) {
             }
             if (step_value) {
                 step = loop_number(*step_value);
-                end_expr = *step_at > *to ? tokens.subspan(*to + 1, *step_at - *to - 1) : TokenSpan();
+                end_expr = &plan->end_before_step;
             }
         }
-        start = loop_number(_eval_at(prepared, start_expr));
-        end = loop_number(_eval_at(prepared, end_expr));
+        start = loop_number(_eval_planned(plan->start));
+        end = loop_number(_eval_planned(*end_expr));
     } catch (const ValueError&) {
         throw ValueError(_("Invalid syntax in FOR statement."));
     } catch (const IndexError&) {
         throw ValueError(_("Invalid syntax in FOR statement."));
     }
 
-    const std::string key = normalize_var_name(std::string_view(name));
+    const std::string& key = plan->key;
     // A FOR of a variable whose loop is still open in this subroutine level
     // starts that loop afresh: its record (and those of loops inside it) go,
     // so a program that jumps back to its FOR does not pile up records.
@@ -88,16 +109,17 @@ void VontraInterpreter::_handle_for_loop(TokenSpan tokens, const VontraBasicLine
                                                           [](const auto& r) { return r.for_stack_depth; },
                                                           return_stack.back()));
     for (size_t i = for_loop_stack.size(); i > frame_start && i > 0; --i) {
-        if (normalize_var_name(std::string_view(for_loop_stack[i - 1].variable_name)) == key) {
+        if (for_loop_stack[i - 1].key == key) {
             for_loop_stack.erase(for_loop_stack.begin() + static_cast<std::ptrdiff_t>(i - 1), for_loop_stack.end());
             break;
         }
     }
     if (for_loop_stack.size() >= MAX_FOR_DEPTH) throw ValueError(_("FOR loops nested too deeply."));
 
-    scalar_vars.set(key, start);
     ForRecord record;
-    record.variable_name = name;
+    _store_scalar(key, record.place, start);
+    record.variable_name = plan->name;
+    record.key = key;
     record.loop_start_line_idx = current_line_idx;
     record.for_line_number = line_obj.line_number;
     record.cmd_part_index = cmd_index;
@@ -109,7 +131,8 @@ void VontraInterpreter::_handle_for_loop(TokenSpan tokens, const VontraBasicLine
 }
 
 bool VontraInterpreter::_statement_for(TokenSpan statement, const StatementSite& site) {
-    _handle_for_loop(statement, *site.line->line, site.index, site.in_then_context, site.line.get());
+    const ForPlan* plan = _statement_plan<ForPlan>(site, [&] { return _for_plan(statement, site.line.get()); });
+    _handle_for_loop(statement, *site.line->line, site.index, site.in_then_context, plan);
     return false;
 }
 
@@ -118,45 +141,57 @@ bool VontraInterpreter::_statement_def(TokenSpan statement, const StatementSite&
     return false;
 }
 
-bool VontraInterpreter::_statement_next(TokenSpan statement, const StatementSite&) {
-    const TokenSpan args = statement.subspan(1);
-    if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
-    // The names between commas; a bare NEXT names the innermost loop.
+NextPlan VontraInterpreter::_next_plan(TokenSpan args) {
+    NextPlan plan;
     size_t piece_start = 0;
     for (size_t i = 0; i <= args.size(); ++i) {
         if (i < args.size() && !token_is(args[i], ",")) continue;
-        const std::string name = joined_name(args.subspan(piece_start, i - piece_start));
+        std::string name = joined_name(args.subspan(piece_start, i - piece_start));
         piece_start = i + 1;
+        std::string key = name.empty() ? std::string() : normalize_var_name(std::string_view(name));
+        plan.pieces.push_back({std::move(name), std::move(key)});
+    }
+    return plan;
+}
 
+bool VontraInterpreter::_statement_next(TokenSpan statement, const StatementSite& site) {
+    const TokenSpan args = statement.subspan(1);
+    NextPlan parsed;
+    const NextPlan* plan = _statement_plan<NextPlan>(site, [&] { return _next_plan(args); });
+    if (!plan) {
+        parsed = _next_plan(args);
+        plan = &parsed;
+    }
+    if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
+    // The names between commas; a bare NEXT names the innermost loop.
+    for (const NextPlan::Piece& piece : plan->pieces) {
         if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
-        if (!name.empty()) {
-            const std::string key = normalize_var_name(std::string_view(name));
-            if (key != normalize_var_name(std::string_view(for_loop_stack.back().variable_name))) {
-                // NEXT of an outer loop ends the loops inside it.
-                auto it = std::find_if(for_loop_stack.rbegin(), for_loop_stack.rend(), [&](const ForRecord& r) {
-                    return normalize_var_name(std::string_view(r.variable_name)) == key;
-                });
-                if (it == for_loop_stack.rend())
-                    throw ValueError(lang::format_message(
-                        _("Variable mismatch in FOR-NEXT: expected NEXT %(expected)s, found NEXT %(found)s"),
-                        lang::NamedArgs{{"expected", for_loop_stack.back().variable_name}, {"found", name}}));
-                for_loop_stack.erase(it.base(), for_loop_stack.end());
-            }
+        if (!piece.name.empty() && piece.key != for_loop_stack.back().key) {
+            // NEXT of an outer loop ends the loops inside it.
+            auto it = std::find_if(for_loop_stack.rbegin(), for_loop_stack.rend(),
+                                   [&](const ForRecord& r) { return r.key == piece.key; });
+            if (it == for_loop_stack.rend())
+                throw ValueError(lang::format_message(
+                    _("Variable mismatch in FOR-NEXT: expected NEXT %(expected)s, found NEXT %(found)s"),
+                    lang::NamedArgs{{"expected", for_loop_stack.back().variable_name}, {"found", piece.name}}));
+            for_loop_stack.erase(it.base(), for_loop_stack.end());
         }
-        const ForRecord& record = for_loop_stack.back();
+        ForRecord& record = for_loop_stack.back();
         if (record.skip_loop) {
             for_loop_stack.pop_back();
             continue;
         }
-        const std::string key = normalize_var_name(std::string_view(record.variable_name));
-        auto var = scalar_vars.find(key);
         double value = 0.0;
-        if (var != scalar_vars.end()) {
+        if (record.place.value && record.place.epoch == scalar_vars.epoch()) {
+            const Value& stored = *record.place.value;
+            if (!is_number(stored)) throw TypeError(_f("Type mismatch for operator %s.", "+"));
+            value = as_double(stored);
+        } else if (auto var = scalar_vars.find(record.key); var != scalar_vars.end()) {
             if (!is_number(var->second)) throw TypeError(_f("Type mismatch for operator %s.", "+"));
             value = as_double(var->second);
         }
         value += record.step_value;
-        scalar_vars.set(key, value);
+        _store_scalar(record.key, record.place, value);
         if (!loop_goes_on(value, record.end_value, record.step_value)) {
             for_loop_stack.pop_back();
             continue;

@@ -5,6 +5,7 @@
 
 #include "basic/errors.h"
 #include "basic/interpreter.h"
+#include "basic/statement_plans.h"
 #include "basic/statement_words.h"
 #include "lang/lang.h"
 
@@ -33,28 +34,35 @@ std::optional<size_t> VontraInterpreter::_find_own_else_index(TokenSpan tokens) 
     return std::nullopt;
 }
 
-bool VontraInterpreter::_execute_if_statement(TokenSpan if_tokens, const std::shared_ptr<const PreparedLine>& line,
-                                              const std::vector<long long>& sorted_line_numbers, long long) {
+IfPlan VontraInterpreter::_if_plan(TokenSpan if_tokens) {
+    IfPlan plan;
     const auto then_index = find_word(if_tokens, "THEN");
-    if (!then_index) throw ValueError(_("Invalid IF syntax: missing 'THEN' keyword."));
-    const TokenSpan condition = if_tokens.subspan(1, *then_index - 1);
+    if (!then_index) return plan;
+    plan.condition.tokens = if_tokens.subspan(1, *then_index - 1);
     const TokenSpan action = if_tokens.subspan(*then_index + 1);
-
-    TokenSpan chosen;
-    if (_condition_at(line.get(), condition)) {
-        // The THEN part ends at this IF's own ELSE; the ELSEs of IFs nested
-        // in it belong to them.
-        const auto own_else = _find_own_else_index(action);
-        chosen = action.first(own_else.value_or(action.size()));
-    } else {
-        // The ELSE part follows this IF's own ELSE and ends at the next ELSE
-        // that belongs to no IF inside it.
-        const auto own_else = _find_own_else_index(action);
-        if (own_else) {
-            const TokenSpan tail = action.subspan(*own_else + 1);
-            chosen = tail.first(_find_own_else_index(tail).value_or(tail.size()));
-        }
+    // The THEN part ends at this IF's own ELSE; the ELSEs of IFs nested in
+    // it belong to them. The ELSE part follows this IF's own ELSE and ends
+    // at the next ELSE that belongs to no IF inside it.
+    const auto own_else = _find_own_else_index(action);
+    plan.chosen[1] = action.first(own_else.value_or(action.size()));
+    if (own_else) {
+        const TokenSpan tail = action.subspan(*own_else + 1);
+        plan.chosen[0] = tail.first(_find_own_else_index(tail).value_or(tail.size()));
     }
+    plan.valid = true;
+    return plan;
+}
+
+bool VontraInterpreter::_execute_if_statement(TokenSpan if_tokens, const std::shared_ptr<const PreparedLine>& line,
+                                              const std::vector<long long>& sorted_line_numbers, IfPlan* plan) {
+    IfPlan parsed;
+    if (!plan) {
+        parsed = _if_plan(if_tokens);
+        plan = &parsed;
+    }
+    if (!plan->valid) throw ValueError(_("Invalid IF syntax: missing 'THEN' keyword."));
+    const bool holds = eval_bool(plan->condition.tokens, plan->condition.form);
+    const TokenSpan chosen = plan->chosen[holds ? 1 : 0];
     if (chosen.empty()) return false;
 
     if (is_number(chosen.front())) {
@@ -66,7 +74,14 @@ bool VontraInterpreter::_execute_if_statement(TokenSpan if_tokens, const std::sh
         return true;
     }
 
-    auto statements = _chosen_statements(*line, chosen);
+    std::shared_ptr<const PreparedLine::Statements> statements;
+    if (plan != &parsed) {
+        std::shared_ptr<const PreparedLine::Statements>& kept = plan->statements[holds ? 1 : 0];
+        if (!kept) kept = _chosen_statements(*line, chosen);
+        statements = kept;
+    } else {
+        statements = _chosen_statements(*line, chosen);
+    }
     if (statements->empty()) return false;
     if (then_context) then_context_stack.push_back(std::move(*then_context));
     then_context = ThenContext{std::move(statements), 0, line->line, line};
@@ -92,15 +107,19 @@ bool VontraInterpreter::_execute_next_then_command(const std::vector<long long>&
     then_context = ThenContext{commands, index + 1, then_context->original_line_obj, line};
 
     const PreparedStatement& statement = (*commands)[static_cast<size_t>(index)];
-    return (this->*statement.handler)(statement.tokens, StatementSite{line, sorted_line_numbers, index, true});
+    return (this->*statement.handler)(statement.tokens,
+                                      StatementSite{line, sorted_line_numbers, index, true, &statement});
 }
 
 bool VontraInterpreter::_statement_if(TokenSpan statement, const StatementSite& site) {
     // A nested IF that opened a context of its own made no jump: the run
     // goes on with that context.
-    return _execute_if_statement(statement, site.line, site.sorted_line_numbers,
-                                 site.in_then_context ? -1 : site.index) &&
-           !then_context;
+    IfPlan* plan = _statement_plan<IfPlan>(site, [&] {
+        IfPlan made = _if_plan(statement);
+        if (made.valid) made.condition.form = _compiled_form(*site.line, made.condition.tokens, true);
+        return made;
+    });
+    return _execute_if_statement(statement, site.line, site.sorted_line_numbers, plan) && !then_context;
 }
 
 }  // namespace vontra

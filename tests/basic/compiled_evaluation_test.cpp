@@ -238,6 +238,17 @@ TEST(CompiledEvaluation, EvaluationRulesHoldBothWays) {
         // CLEAR and RUN drop the variables a compiled line has read.
         {"10 A=A+1:PRINT A:CLEAR:B=A+1:PRINT B", " 1\n 1\n"},
         {"10 A=A+1:PRINT A\n20 IF PEEK(60000)=0 THEN POKE 60000,1:RUN", " 1\n 1\n"},
+        // Loops keep their variable's place; the variable stays a variable.
+        {"10 FOR I=1 TO 2:FOR J=1 TO 2:PRINT I;J:NEXT J,I", " 1 1\n 1 2\n 2 1\n 2 2\n"},
+        {"10 IF 1 THEN FOR I=1 TO 3:PRINT I:NEXT I:PRINT \"E\"", " 1\n 2\n 3\nE\n"},
+        {"10 FOR I=1 TO 3\n20 IF I=2 THEN CLEAR:I=5\n30 NEXT I\n40 PRINT I", " 6\n"},
+        {"10 FOR I=1 TO 3:I=\"X\":NEXT I", "ERROR on line 10: Type mismatch for operator +.\n"},
+        {"10 FOR I=1 TO 3:FOR J=1 TO 3:NEXT I:PRINT I;J", " 4 1\n"},
+        {"10 FOR IX=1 TO 2:NEXT IZ",
+         "ERROR on line 10: Variable mismatch in FOR-NEXT: expected NEXT IX, found NEXT IZ\n"},
+        {"10 FOR I=1 TO 2 STEP A$:PRINT I:NEXT", "ERROR on line 10: Invalid syntax in FOR statement.\n"},
+        {"10 FOR I=1 TO 2:GOSUB 100:NEXT I:PRINT \"D\":END\n100 FOR I=1 TO 5:NEXT I:RETURN", "D\n"},
+        {"10 IF 0 THEN 40 ELSE PRINT \"EL\":IF 1 THEN PRINT \"IN\" ELSE PRINT \"NO\"\n40 END", "EL\nIN\n"},
     };
     for (const ProgramCase& c : cases) {
         expect_same_both_ways(c.program);
