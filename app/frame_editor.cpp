@@ -3,6 +3,7 @@
 #include "app/my_frame.h"
 #include "editor/program_editor.h"
 #include "editor/program_files.h"
+#include "speech/speech_worker.h"
 
 namespace vontra {
 
@@ -44,6 +45,13 @@ void MyFrame::make_editor_components() {
     };
     f.show_error_dialog = [this](const std::string& message) { show_error_dialog(message); };
     f.announce_current_mode = [this] { _announce_current_mode(); };
+    f.tts_begin_critical = [this] {
+        if (tts_worker) tts_worker->_tts_begin_critical();
+    };
+    f.tts_end_critical = [this] {
+        if (tts_worker) tts_worker->_tts_end_critical();
+    };
+    f.close_window_now = [this] { _close_window_now(); };
     program_files_ = std::make_unique<ProgramFiles>(std::move(f));
 }
 

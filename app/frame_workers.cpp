@@ -7,6 +7,7 @@
 #include "basic/memory_map.h"
 #include "catalog/update_controller.h"
 #include "catalog/usage_events.h"
+#include "dialogs/spoken_error_box.h"
 #include "editor/program_files.h"
 #include "input/text_clipboard.h"
 #include "lang/lang.h"
@@ -66,7 +67,7 @@ int MyFrame::_pitch_period_to_absmiddle(int pitch_period) const {
     return tts_worker ? tts_worker->_pitch_period_to_absmiddle(pitch_period) : 0;
 }
 
-void MyFrame::_shutdown_workers() {
+void MyFrame::_shutdown_workers(bool speak_memory_error) {
     if (workers_shut_down_) return;
     workers_shut_down_ = true;
     if (_update_check_timer) _update_check_timer->Stop();
@@ -82,18 +83,34 @@ void MyFrame::_shutdown_workers() {
     // The check's reads abort, so that its thread ends at once.
     if (update_controller_) update_controller_->cancel();
     if (_update_check_thread.joinable()) _update_check_thread.join();
+    if (audio_device) audio_device->halt_all();
+    // The memory once no program changes it any more, and while its error
+    // can still be heard.
+    if (memory_map) {
+        if (!speak_memory_error) {
+            memory_map->save();
+        } else if (const std::optional<std::string> problem = memory_map->save_reporting()) {
+            try {
+                show_accessible_error(this, *problem);
+            } catch (const std::exception&) {
+            }
+        }
+    }
     // Waiters of the speech calls are let go and drop their follow-ups.
     if (speech_calls_) speech_calls_->close();
     // What the editor put on the clipboard outlives the program.
     text_clipboard().flush();
-    if (audio_device) audio_device->halt_all();
     // The speech worker first: it lets go of the device's speech stream,
     // and waits for speech that will never come end with its stop event.
     if (tts_worker) tts_worker->stop();
     if (tts_thread_stop_event) tts_thread_stop_event->set();
     if (sound_worker) sound_worker->stop();
-    if (memory_map) memory_map->save();
     if (audio_device) audio_device->close();
+}
+
+void MyFrame::_close_window_now() {
+    _shutdown_workers(true);
+    if (!Destroy()) post_to_gui([this] { Destroy(); });
 }
 
 }  // namespace vontra

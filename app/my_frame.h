@@ -148,10 +148,15 @@ public:
     // The absmiddle value of a pitch period with the voice pitch in force.
     int _pitch_period_to_absmiddle(int pitch_period) const;
     // The close sequence's end, once the window really closes: halts the
-    // sounds, ends the speech worker and the sound worker (joined), saves
-    // ram.dat and closes the audio device. Runs once; later calls do
-    // nothing. The destructor runs it too.
-    void _shutdown_workers();
+    // sounds, saves ram.dat, ends the speech worker and the sound worker
+    // (joined) and closes the audio device. Runs once; later calls do
+    // nothing. The destructor runs it too. With `speak_memory_error` a
+    // ram.dat that cannot be written is told in the spoken error box, while
+    // speech still works, before the shutdown goes on.
+    void _shutdown_workers(bool speak_memory_error = false);
+    // The window closes now: the shutdown above with its spoken memory
+    // error, then the window destroyed. GUI thread.
+    void _close_window_now();
     // How the speech worker makes its voice object; empty: the program's
     // engine (make_speech_engine). Tests put a recording engine here.
     static std::function<std::unique_ptr<SpeechEngine>(const SpeechEngineOptions&)> speech_engine_factory;

@@ -192,10 +192,16 @@ std::string MemoryMap::to_ram_dat_text() const {
 }
 
 void MemoryMap::save() {
+    const std::optional<std::string> problem = save_reporting();
+    if (problem && notify) notify(*problem);
+}
+
+std::optional<std::string> MemoryMap::save_reporting() {
     try {
         write_file_atomically(filename, to_ram_dat_text());
+        return std::nullopt;
     } catch (const std::exception& e) {
-        if (notify) notify(_f("Memory saving error: %s", std::string(e.what())));
+        return _f("Memory saving error: %s", std::string(e.what()));
     }
 }
 

@@ -52,6 +52,9 @@ public:
     // Writes the cells 0-44800 to `filename`, atomically. Never throws for a
     // file problem: it reports "Memory saving error: %s" through `notify`.
     void save();
+    // The same, handing the report back instead (none when written), for a
+    // caller that must have it heard before it goes on.
+    std::optional<std::string> save_reporting();
     // Replaces the memory with the contents of `filename`, read in one pass:
     // empty when the file is missing; empty when it cannot be used (not a
     // regular file, larger than MAX_FILE_SIZE, unreadable, or not a JSON

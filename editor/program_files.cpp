@@ -1,5 +1,6 @@
 #include "editor/program_files.h"
 
+#include <wx/button.h>
 #include <wx/event.h>
 #include <wx/textctrl.h>
 #include <wx/thread.h>
@@ -21,11 +22,13 @@
 #include "console/program_runs.h"
 #include "core/atomic_file.h"
 #include "core/codepoints.h"
+#include "dialogs/accessible_message_dialog.h"
 #include "dialogs/program_open_dialog.h"
 #include "dialogs/save_program_dialog.h"
 #include "dialogs/text_decoding.h"
 #include "dialogs/title_announcement.h"
 #include "lang/lang.h"
+#include "speech/ctrl_monitor.h"
 #include "speech/speech_calls.h"
 
 namespace vontra {
@@ -155,15 +158,116 @@ void ProgramFiles::close(std::chrono::milliseconds loaders_limit) {
     loaders_->idle.wait_for(lock, loaders_limit, [&] { return loaders_->running == 0; });
 }
 
-// The close sequence with its save prompt replaces this; meanwhile a close
-// during a run waits for the run's end, and otherwise the window closes
-// (the workers are joined as it is destroyed).
 void ProgramFiles::on_close(wxCloseEvent& event) {
-    if (event.CanVeto() && deps_.runs->_defer_close_while_running()) {
-        event.Veto();
+    const auto keep_open = [&event] {
+        if (event.CanVeto()) event.Veto();
+    };
+    // The prompt, its save, or the shutdown's own error box is open: what
+    // is under way decides.
+    if (_close_prompt_active || shutting_down_) {
+        keep_open();
         return;
     }
-    event.Skip();
+    // A run first ends; its end closes the window again.
+    if (deps_.runs && deps_.runs->_defer_close_while_running()) {
+        keep_open();
+        return;
+    }
+    if (deps_.program_text->_editor_dirty && !is_blank_text(editor_text(deps_.editor))) {
+        _close_prompt_active = true;
+        int answer = wxID_CANCEL;
+        try {
+            answer = _prompt_save_modified_program_on_close();
+            if (answer == wxID_YES) on_save_program();
+        } catch (const std::exception&) {
+            answer = wxID_CANCEL;
+        }
+        _close_prompt_active = false;
+        if (answer == wxID_YES && deps_.program_text->_editor_dirty) {
+            // Not saved (the name was not given, or the write failed).
+            keep_open();
+            return;
+        }
+        if (answer == wxID_CANCEL) {
+            keep_open();
+            // The command loop's wait for a line ends as aborted, and the
+            // window says where it is.
+            if (deps_.state) {
+                deps_.state->conversational_input_aborted = true;
+                deps_.state->input_result = std::optional<std::string>();
+                deps_.state->input_event->set();
+            }
+            deps_.post_to_gui([this] { deps_.reset_to_conversational_mode(true); });
+            return;
+        }
+    }
+    shutting_down_ = true;
+    deps_.close_window_now();
+}
+
+int ProgramFiles::_prompt_save_modified_program_on_close() {
+    return ask_to_save_modified_program(_("Program has been modified. Do you want to save it before exiting?"));
+}
+
+int ProgramFiles::ask_to_save_modified_program(const std::string& question) {
+    const std::shared_ptr<TtsQueue>& queue = deps_.tts_queue;
+    if (queue) {
+        queue->put(msg::INTERRUPT{});
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The GUI thread waits for the question, and the box has not the
+    // keyboard yet: Ctrl is watched from a thread of its own.
+    std::optional<CtrlMonitor> ctrl;
+    if (queue) {
+        ctrl.emplace(queue, deps_.tts_interrupt_event);
+        announce_and_wait(*queue, question + " " + _("Press Enter for Yes, N for No, or Escape to Cancel."),
+                          std::chrono::milliseconds(2000), *spoken_box_clock(), kNeutralPitchPeriod);
+    }
+    // The question is heard whole while the box is up, unless the user cuts
+    // it; the section ends on every path.
+    struct CriticalSection {
+        const Dependencies& deps;
+        explicit CriticalSection(const Dependencies& d) : deps(d) {
+            if (deps.tts_begin_critical) deps.tts_begin_critical();
+        }
+        ~CriticalSection() {
+            if (deps.tts_end_critical) deps.tts_end_critical();
+        }
+    };
+    int answer = wxID_CANCEL;
+    {
+        CriticalSection critical(deps_);
+        AccessibleMessageDialog box(deps_.window, question, _("Save changes"),
+                                    wxYES_NO | wxCANCEL | wxICON_QUESTION | wxSTAY_ON_TOP,
+                                    {deps_.tts_queue, deps_.tts_interrupt_event});
+        box.SetEscapeId(wxID_CANCEL);
+        const auto focus_yes = [&box] {
+            if (auto* yes = dynamic_cast<wxButton*>(box.FindWindow(wxID_YES))) {
+                yes->SetDefault();
+                yes->SetFocus();
+            }
+        };
+        box.Bind(wxEVT_SHOW, [focus_yes](wxShowEvent& event) {
+            if (event.IsShown()) focus_yes();
+            event.Skip();
+        });
+        box.Bind(wxEVT_ACTIVATE, [focus_yes](wxActivateEvent& event) {
+            if (event.GetActive()) focus_yes();
+            event.Skip();
+        });
+        // Brought to the front once it is up (the calls go with the box).
+        DelayedCalls raise;
+        raise.call_later(std::chrono::milliseconds(100), [&box] {
+            box.Raise();
+            box.RequestUserAttention();
+        });
+        answer = box.ShowModal();
+    }
+    if (ctrl) ctrl->stop();
+    // What is left of the question gives way to what the answer brings.
+    if (deps_.tts_interrupt_event) deps_.tts_interrupt_event->set();
+    if (queue) queue->put(msg::INTERRUPT{});
+    return answer == wxID_YES || answer == wxID_NO ? answer : wxID_CANCEL;
 }
 
 // ---- The modified flag ----

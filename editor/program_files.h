@@ -14,8 +14,10 @@
 // write leaves the old file whole); Save writes back to the file the
 // program came from. Saves are refused while a program runs.
 //
-// Not built yet: the save prompt. Meanwhile a close during a run waits for
-// the run's end, and otherwise the window closes. GUI thread unless noted.
+// Closing the window stops a run first and closes once it has ended; a
+// modified program is offered for saving in a spoken Yes/No/Cancel prompt
+// (the same prompt serves whoever would otherwise drop the program); then
+// the window shuts down. GUI thread unless noted.
 #pragma once
 
 #include <chrono>
@@ -87,6 +89,15 @@ public:
         // ---- For saving ----
         // GUI thread: "Interactive mode" or "Editor mode".
         std::function<void()> announce_current_mode;
+
+        // ---- For closing ----
+        // The speech critical section: purges wait and interruptions are
+        // dropped while it is open.
+        std::function<void()> tts_begin_critical;
+        std::function<void()> tts_end_critical;
+        // The shutdown: sounds halted, ram.dat saved (a failure spoken),
+        // the workers ended, the audio device closed, the window destroyed.
+        std::function<void()> close_window_now;
     };
 
     explicit ProgramFiles(Dependencies deps);
@@ -94,8 +105,23 @@ public:
     ProgramFiles(const ProgramFiles&) = delete;
     ProgramFiles& operator=(const ProgramFiles&) = delete;
 
-    // The window's close event (also Exit, Alt+F4).
+    // The window's close event (also Exit, Alt+F4, SYSTEM): during a run
+    // the run is stopped and the close left to its end; a program that is
+    // modified and not blank is offered for saving first (Yes saves, and
+    // the window stays when it is still modified; No closes; Cancel goes
+    // back to the interactive mode); then the shutdown. A close asked for
+    // while the prompt or its save is open is refused: the answer decides.
     void on_close(wxCloseEvent& event);
+
+    // The spoken save prompt: `question` and the key hint spoken (waited
+    // for at most 2 s, Ctrl cutting it), then the box "Save changes" with
+    // Yes (the default, focused whenever the box is shown or activated),
+    // No and Cancel; Enter answers Yes, Escape Cancel, Y and N their
+    // buttons. The answer cuts what is left of the question. Returns
+    // wxID_YES, wxID_NO or wxID_CANCEL.
+    int ask_to_save_modified_program(const std::string& question);
+    // The close's prompt: "... before exiting?".
+    int _prompt_save_modified_program_on_close();
 
     // The window is closing: a hand-over that waits for the editor's text
     // gives up (and loads nothing), nothing waits on the GUI thread any
@@ -170,7 +196,7 @@ public:
     // leaves the modified flag and the saved baseline as they were.
     bool _save_program_to_path(const std::filesystem::path& path);
 
-    // The spoken save prompt of the close is open.
+    // The spoken save prompt of the close (or the save after its Yes) is open.
     bool _close_prompt_active = false;
 
 private:
@@ -225,6 +251,8 @@ private:
     std::shared_ptr<TextWaits> waits_;
     std::shared_ptr<Loaders> loaders_;
     BaselineFacts baseline_;
+    // The shutdown has begun: later close requests are refused.
+    bool shutting_down_ = false;
 };
 
 }  // namespace vontra

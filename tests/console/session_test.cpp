@@ -7,6 +7,7 @@
 
 #include "basic/interpreter.h"
 #include "basic/memory_map.h"
+#include "dialogs/accessible_message_dialog.h"
 #include "lang/language_files.h"
 #include "platform/printers.h"
 #include "support/postscript_text.h"
@@ -263,6 +264,8 @@ TEST_F(SessionTest, ClosingDuringARunStopsItAndClosesOnceItHasEnded) {
     ASSERT_TRUE(wait_running());
     const size_t before = spoken().size();
     auto destroyed = watch_destruction();
+    // The program typed for the run is unsaved: the save prompt is answered No.
+    AccessibleMessageDialog::ScopedTestHook no([](AccessibleMessageDialog& box) { box.answer(wxID_NO); });
     frame->Close();
     ASSERT_TRUE(pump_until([&] { return *destroyed; }, std::chrono::seconds(5)));
     frame = nullptr;  // destroyed by its own close
@@ -346,6 +349,8 @@ TEST_F(SessionTest, AfterRunActionCloseClosesTheWindowOnceReadyHasBeenSaid) {
     ASSERT_FALSE(*destroyed);
 
     const size_t before = spoken().size();
+    // The program typed for the run is unsaved: the save prompt is answered No.
+    AccessibleMessageDialog::ScopedTestHook no([](AccessibleMessageDialog& box) { box.answer(wxID_NO); });
     run("10 END");
     ASSERT_TRUE(pump_until([&] { return *destroyed; }, std::chrono::seconds(6)));
     frame = nullptr;

@@ -3,13 +3,11 @@
 // byte, the tokenised save's rebuild, Save and Save as with the save dialog,
 // where Save writes, failed and refused saves, the SAVE statement and F5.
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "basic/bas_format.h"
 #include "basic/interpreter.h"
 #include "dialogs/accessible_message_dialog.h"
-#include "dialogs/save_program_dialog.h"
 #include "editor/program_files.h"
 #include "platform/clock.h"
 #include "programs_folder_fixture.h"
@@ -62,45 +60,12 @@ protected:
         frame->_handle_load_command(name);
         return pump_until([&] { return said_since(before, "Interactive mode"); });
     }
-    // `act` runs once on the next save dialog, inside its modal loop, as
-    // soon as it is open (looked for every 10 ms).
-    class WhenSaveDialogOpen : public wxTimer {
-    public:
-        explicit WhenSaveDialogOpen(std::function<void(SaveProgramDialog&)> act) : act_(std::move(act)) { Start(10); }
-        void Notify() override {
-            for (wxWindow* w : wxTopLevelWindows)
-                if (auto* dialog = dynamic_cast<SaveProgramDialog*>(w); dialog && dialog->IsModal()) {
-                    Stop();
-                    act_(*dialog);
-                    return;
-                }
-        }
-
-    private:
-        std::function<void(SaveProgramDialog&)> act_;
-    };
-    // The next save dialog gets `name` typed and confirmed, or (none) is
-    // cancelled.
-    void answer_save_dialog(std::optional<std::string> name) {
-        when_open = std::make_unique<WhenSaveDialogOpen>([this, name](SaveProgramDialog& dialog) {
-            ++dialogs_shown;
-            if (!name) {
-                dialog.EndModal(wxID_CANCEL);
-                return;
-            }
-            dialog.txt_filename->SetValue(wxString::FromUTF8(*name));
-            wxCommandEvent ok;
-            dialog.on_ok(ok);
-        });
-    }
-    std::unique_ptr<WhenSaveDialogOpen> when_open;
     // Every box is answered with its default; its message kept.
     std::vector<std::string> boxes;
     AccessibleMessageDialog::ScopedTestHook answer_boxes{[this](AccessibleMessageDialog& box) {
         boxes.push_back(box.message());
         box.answer(box.default_id());
     }};
-    int dialogs_shown = 0;
 };
 
 TEST_F(ProgramSavingTest, TheExtensionPicksTheFormatAndATextFileIsTheEditorsTextByteForByte) {
