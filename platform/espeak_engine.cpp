@@ -164,6 +164,7 @@ struct Job {
     uint64_t generation = 0;  // the channel's count when the job was queued
     std::string text;
     bool ssml = false;
+    bool opens_with_pause = false;  // the text asks for a pause before its first word
     std::string voice_id;
     int words_per_minute = 175;
     int volume = 100;
@@ -285,7 +286,13 @@ private:
         }
         espeak_ng_SetParameter(espeakRATE, current_.words_per_minute, 0);
         espeak_ng_SetParameter(espeakPITCH, 50, 0);
-        lead_in_left_ = sample_rate_ * 15 / 1000;
+        // espeak-ng opens an utterance with some exact silence: about 12 ms
+        // of its own, and before a first plosive (p, t, k) its closure, 49 ms
+        // at the default rate and over 100 ms at the slowest with a raised
+        // pitch. Nothing of it is heard before the first sound, so it is
+        // dropped and speech starts sooner; a pause the text asks for at its
+        // start keeps its length (only espeak-ng's own 15 ms go).
+        lead_in_left_ = sample_rate_ * (current_.opens_with_pause ? 15 : 250) / 1000;
         unsigned flags = espeakCHARS_UTF8 | (current_.ssml ? espeakSSML : 0);
         espeak_ng_Synthesize(current_.text.c_str(), current_.text.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr,
                              nullptr);
@@ -299,9 +306,6 @@ private:
     int on_samples(const short* wav, int count) {
         if (stale(current_)) return 1;
         if (!wav || count <= 0) return 0;
-        // espeak-ng opens an utterance with about 12 ms of exact silence; it
-        // is dropped so that speech starts sooner (at most 15 ms, so that a
-        // pause the text asks for keeps its length).
         while (count > 0 && lead_in_left_ > 0 && *wav == 0) {
             ++wav;
             --count;
@@ -396,6 +400,7 @@ long EspeakEngine::Speak(std::string_view text, unsigned flags) {
         job.channel = channel_;
         job.text = is_markup ? markup_to_espeak_ssml(text) : std::string(text);
         job.ssml = is_markup;
+        job.opens_with_pause = is_markup && opens_with_pause(text);
         job.voice_id = voice_.id;
         job.words_per_minute = espeak_words_per_minute(rate_);
         job.volume = volume_;

@@ -172,6 +172,19 @@ std::string markup_to_espeak_ssml(std::string_view markup) {
     return out;
 }
 
+bool opens_with_pause(std::string_view markup) {
+    bool words = false, pause = false;
+    scan_markup(
+        markup,
+        [&](std::string_view text) {
+            if (!pause && std::any_of(text.begin(), text.end(), [](char c) { return !is_blank(c); })) words = true;
+        },
+        [&](std::string_view, const Tag& tag) {
+            if (!words && !tag.closing && tag.name == "break") pause = true;
+        });
+    return pause;
+}
+
 MarkupSummary summarize_markup(std::string_view markup) {
     MarkupSummary s;
     scan_markup(

@@ -27,4 +27,7 @@ struct MarkupSummary {
 };
 MarkupSummary summarize_markup(std::string_view markup);
 
+// True when a pause (<break .../>) comes before the first word.
+bool opens_with_pause(std::string_view markup);
+
 }  // namespace vontra

@@ -148,6 +148,43 @@ TEST(EspeakEngine, MarkupPausesAndPlainTextAreSpokenAsMeant) {
     EXPECT_GT(tap.take().size(), size_t(engine.sample_rate() / 10));
 }
 
+// The silence espeak-ng opens an utterance with, a first plosive's closure
+// included, is not heard: a letter's sound starts at its first sample, at
+// every rate and pitch. A pause the text asks for at the start stays.
+TEST(EspeakEngine, SpeechStartsAtTheFirstSampleUnlessThePauseIsAskedFor) {
+    auto leading_zeros_ms = [](const std::vector<int16_t>& s, int rate) {
+        size_t i = 0;
+        while (i < s.size() && s[i] == 0) ++i;
+        return i == s.size() ? -1.0 : i * 1000.0 / rate;
+    };
+    struct Case {
+        const char* language;
+        int rate;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"en", 0, "P"},
+        {"en", -10, R"(<pitch absmiddle="3">T</pitch>)"},
+        {"cs", 10, "K"},
+        {"sk", 0, R"(<pitch absmiddle="-2">PRINT</pitch>)"},
+        {"en", 0, "The program has ended."},
+    };
+    for (const auto& c : cases) {
+        Tap tap;
+        EspeakEngine engine(options(tap, c.language));
+        engine.SetRate(c.rate);
+        engine.Speak(c.text, speak_flags::purge);
+        auto samples = tap.take();
+        EXPECT_EQ(leading_zeros_ms(samples, engine.sample_rate()), 0.0) << c.text;
+        EXPECT_GT(samples.size(), size_t(engine.sample_rate() / 10)) << c.text;  // the rest is all there
+    }
+
+    Tap tap;
+    EspeakEngine engine(options(tap, "en"));
+    engine.Speak(R"(<speak><break time="300ms"/>P</speak>)", speak_flags::purge);
+    EXPECT_GT(leading_zeros_ms(tap.take(), engine.sample_rate()), 40.0);
+}
+
 TEST(EspeakEngine, RateAndVolumeShapeTheSamples) {
     Tap tap;
     EspeakEngine engine(options(tap, "en"));

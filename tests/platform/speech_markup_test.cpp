@@ -35,6 +35,21 @@ TEST(SpeechMarkup, SummaryGivesWordsPitchAndPauses) {
     EXPECT_EQ(plain.break_ms, 0);
 }
 
+TEST(SpeechMarkup, APauseBeforeTheFirstWordIsFound) {
+    struct Case {
+        const char* markup;
+        bool opens_with_pause;
+    };
+    const Case cases[] = {
+        {R"(<speak><break time="300ms"/>P</speak>)", true},
+        {R"( <pitch absmiddle="2"> <break/> T</pitch>)", true},  // inside a pitch, after blanks
+        {R"(<pitch absmiddle="2">T<break time="300ms"/></pitch>)", false},
+        {R"(P)", false},
+        {R"(&lt;<break time="300ms"/>)", false},  // an entity is a word
+    };
+    for (const auto& c : cases) EXPECT_EQ(opens_with_pause(c.markup), c.opens_with_pause) << c.markup;
+}
+
 TEST(SpeechMarkup, MarkupIsRecognisedByItsFirstCharacter) {
     EXPECT_TRUE(looks_like_markup("  <speak>x</speak>"));
     EXPECT_FALSE(looks_like_markup("x <b>"));
