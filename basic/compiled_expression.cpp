@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "basic/boolean_evaluator.h"
 #include "basic/errors.h"
@@ -33,6 +34,30 @@ std::string_view relation_of(const Token& token) {
     for (std::string_view r : RELATIONS)
         if (s == r) return r;
     return {};
+}
+
+CompiledExpression::Relation relation_kind(std::string_view r) {
+    using R = CompiledExpression::Relation;
+    if (r == "=") return R::EQUAL;
+    if (r == "<>") return R::UNEQUAL;
+    if (r == "<") return R::LESS;
+    if (r == ">") return R::GREATER;
+    if (r == "<=") return R::LESS_OR_EQUAL;
+    return R::GREATER_OR_EQUAL;
+}
+
+// A relation between two numbers, as compare_strict decides it.
+bool relation_holds(CompiledExpression::Relation r, double x, double y) {
+    using R = CompiledExpression::Relation;
+    if (std::isnan(x) || std::isnan(y)) return r == R::UNEQUAL;
+    switch (r) {
+        case R::EQUAL: return x == y;
+        case R::UNEQUAL: return x != y;
+        case R::LESS: return x < y;
+        case R::GREATER: return x > y;
+        case R::LESS_OR_EQUAL: return x <= y;
+        default: return x >= y;
+    }
 }
 
 }  // namespace
@@ -167,7 +192,12 @@ private:
                 throw;
             }
             const std::uint32_t right = c_.value(tokens.subspan(i + 1));
-            return c_.add({.op = Op::COMPARISON, .a = left, .b = right, .relation = relation_of(*op)});
+            const std::string_view relation = relation_of(*op);
+            return c_.add({.op = Op::COMPARISON,
+                           .relation_kind = relation_kind(relation),
+                           .a = left,
+                           .b = right,
+                           .relation = relation});
         }
         // A failure of the condition that does not parse; early when
         // nothing has been evaluated before it but what the arithmetic of
@@ -257,7 +287,11 @@ private:
                     const std::string_view op = relation_of(*current());
                     next();
                     const std::uint32_t right = bitwise_or();
-                    inner = c_.add({.op = Op::STRICT_RELATION, .a = inner, .b = right, .relation = op});
+                    inner = c_.add({.op = Op::STRICT_RELATION,
+                                    .relation_kind = relation_kind(op),
+                                    .a = inner,
+                                    .b = right,
+                                    .relation = op});
                 }
                 if (!at(")")) syntax();
                 next();
@@ -270,6 +304,7 @@ private:
             if (s[0] == '"') {
                 std::string_view body = std::string_view(s).substr(1);
                 if (!body.empty() && body.back() == '"') body.remove_suffix(1);
+                c_.form_.numeric_ = false;
                 return c_.constant(std::string(body));
             }
             if (at("(")) return array_element(s);
@@ -293,6 +328,7 @@ private:
             }
             if (!at(")")) syntax();
             next();
+            if (builtin.name.ends_with('$')) c_.form_.numeric_ = false;
             Node node{.op = Op::CALL, .function = builtin.function, .name = builtin.name};
             c_.arguments(node, arguments);
             return c_.add(std::move(node));
@@ -334,6 +370,7 @@ private:
     std::uint32_t slot(const std::string& name) {
         std::string key = normalize_var_name(std::string_view(name));
         const bool is_string = is_string_var_name(name);
+        if (is_string) form_.numeric_ = false;
         for (std::size_t i = 0; i < form_.slots_.size(); ++i)
             if (form_.slots_[i].key == key && form_.slots_[i].is_string == is_string)
                 return static_cast<std::uint32_t>(i);
@@ -374,7 +411,15 @@ struct CompiledExpression::Frame {
 
 Value CompiledExpression::value(InterpreterContext& context) const {
     Frame frame{context, context.context_scalar_vars()};
+    double plain = 0.0;
+    if (numeric_ && number(root_, frame, plain)) return plain;
     return evaluate(root_, frame);
+}
+
+bool CompiledExpression::plain_number(InterpreterContext& context, double& out) const {
+    if (!numeric_) return false;
+    Frame frame{context, context.context_scalar_vars()};
+    return number(root_, frame, out);
 }
 
 bool CompiledExpression::condition(InterpreterContext& context) const {
@@ -481,12 +526,108 @@ bool CompiledExpression::decide(std::uint32_t index, Frame& frame) const {
         }
         case Op::NOT: return !decide(node.a, frame);
         case Op::COMPARISON: {
+            double x = 0.0, y = 0.0;
+            if (numeric_ && number(node.a, frame, x) && number(node.b, frame, y))
+                return relation_holds(node.relation_kind, x, y);
             Value left = evaluate(node.a, frame);
             Value right = evaluate(node.b, frame);
             return compare_loose(std::move(left), node.relation, std::move(right));
         }
-        case Op::TRUTH: return truth(evaluate(node.a, frame));
+        case Op::TRUTH: {
+            double x = 0.0;
+            if (numeric_ && number(node.a, frame, x)) return x != 0.0 || std::isnan(x);
+            return truth(evaluate(node.a, frame));
+        }
         default: return truth(evaluate(index, frame));
+    }
+}
+
+bool CompiledExpression::number(std::uint32_t index, Frame& frame, double& out) const {
+    const Node& node = nodes_[index];
+    double x = 0.0, y = 0.0;
+    switch (node.op) {
+        case Op::CONSTANT: {
+            const double* d = std::get_if<double>(&node.constant);
+            if (!d) return false;
+            out = *d;
+            return true;
+        }
+        case Op::VARIABLE: {
+            const double* d = std::get_if<double>(&variable(slots_[node.a], frame));
+            if (!d) return false;
+            out = *d;
+            return true;
+        }
+        case Op::NEGATE:
+            if (!number(node.a, frame, x)) return false;
+            out = -x;
+            return true;
+        case Op::ADD:
+            if (!number(node.a, frame, x) || !number(node.b, frame, y)) return false;
+            out = x + y;
+            return true;
+        case Op::SUBTRACT:
+            if (!number(node.a, frame, x) || !number(node.b, frame, y)) return false;
+            out = x - y;
+            return true;
+        case Op::MULTIPLY:
+            if (!number(node.a, frame, x) || !number(node.b, frame, y)) return false;
+            out = x * y;
+            return true;
+        case Op::DIVIDE:
+            // Division by zero is evaluate()'s to report.
+            if (!number(node.a, frame, x) || !number(node.b, frame, y) || y == 0.0) return false;
+            out = x / y;
+            return true;
+        case Op::POWER: {
+            if (!number(node.a, frame, x) || !number(node.b, frame, y)) return false;
+            // The cases power() refuses are evaluate()'s to report.
+            if (x == 0.0 && y < 0.0) return false;
+            if (x < 0.0 && std::isfinite(x) && std::isfinite(y) && std::trunc(y) != y) return false;
+            const double r = std::pow(x, y);
+            if (std::isinf(r) && std::isfinite(x) && std::isfinite(y)) return false;
+            out = r;
+            return true;
+        }
+        case Op::STRICT_RELATION:
+            if (!number(node.a, frame, x) || !number(node.b, frame, y)) return false;
+            out = relation_holds(node.relation_kind, x, y) ? -1.0 : 0.0;
+            return true;
+        case Op::ARRAY_ELEMENT: {
+            std::array<long long, 16> indices{};
+            const std::size_t count = node.argument_count;
+            if (count > indices.size()) return false;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!number(arguments_[node.first_argument + i], frame, x)) return false;
+                // Indices that do not convert are evaluate()'s to report.
+                const double t = std::trunc(x);
+                if (!(t < 9223372036854775808.0 && t >= -9223372036854775808.0)) return false;
+                indices[i] = static_cast<long long>(t);
+            }
+            const Slot& slot = slots_[node.a];
+            const Value& element =
+                auto_dimensioned_array(frame.context.context_array_vars(), slot.key, slot.is_string, count)
+                    .get_value(std::span<const long long>(indices.data(), count));
+            const double* d = std::get_if<double>(&element);
+            if (!d) return false;
+            out = *d;
+            return true;
+        }
+        case Op::CALL: {
+            std::array<Value, 3> args;
+            const std::size_t count = node.argument_count;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!number(arguments_[node.first_argument + i], frame, x)) return false;
+                if (i < args.size()) args[i] = x;
+            }
+            const BuiltinArgs call{node.name, args.data(), std::min(count, args.size()), frame.context};
+            const Value result = node.function(call);
+            const double* d = std::get_if<double>(&result);
+            if (!d) return false;
+            out = *d;
+            return true;
+        }
+        default: return false;
     }
 }
 

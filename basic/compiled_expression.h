@@ -40,6 +40,10 @@ public:
 
     // Evaluates a form made by compile_value.
     Value value(InterpreterContext& context) const;
+    // The same when the value is a plain number (a double) made of plain
+    // numbers only; false otherwise, and value() then evaluates the form
+    // again, which repeats nothing a first evaluation changed.
+    bool plain_number(InterpreterContext& context, double& out) const;
     // Decides a form made by compile_condition. Its errors are those of the
     // condition evaluator, before eval_bool words them.
     bool condition(InterpreterContext& context) const;
@@ -68,8 +72,10 @@ public:
         COMPARISON,
         TRUTH,
     };
+    enum class Relation : std::uint8_t { EQUAL, UNEQUAL, LESS, GREATER, LESS_OR_EQUAL, GREATER_OR_EQUAL };
     struct Node {
         Op op = Op::CONSTANT;
+        Relation relation_kind = Relation::EQUAL;
         std::uint32_t a = 0;  // first operand, or the slot
         std::uint32_t b = 0;  // second operand
         std::uint32_t first_argument = 0;
@@ -92,6 +98,11 @@ private:
     struct Frame;
 
     Value evaluate(std::uint32_t node, Frame& frame) const;
+    // The value of a node when it is a plain number (a double) and every
+    // value it is made of is one too; false otherwise, and the node is then
+    // evaluated again by evaluate(), which does nothing a first evaluation
+    // would change. What it throws is what evaluate() throws at that point.
+    bool number(std::uint32_t node, Frame& frame, double& out) const;
     bool decide(std::uint32_t node, Frame& frame) const;
     const Value& variable(const Slot& slot, Frame& frame) const;
 
@@ -100,6 +111,9 @@ private:
     std::vector<std::uint32_t> arguments_;
     std::vector<Slot> slots_;
     std::uint32_t root_ = 0;
+    // No text constant, string variable or text function in the tree, so
+    // that number() is worth trying.
+    bool numeric_ = true;
 };
 
 }  // namespace vontra

@@ -2,6 +2,7 @@
 // the note of the string variable an assignment last made longer.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "basic/builtin_functions.h"
@@ -110,6 +111,14 @@ void VontraInterpreter::_handle_assignment(TokenSpan tokens, const PreparedLine*
 }
 
 void VontraInterpreter::_assign_by_plan(AssignmentPlan& plan) {
+    double number = 0.0;
+    if (!plan.element && !plan.is_string && plan.right.form && plan.place.value &&
+        plan.place.epoch == scalar_vars.epoch() && std::holds_alternative<double>(*plan.place.value) &&
+        plan.right.form->plain_number(*this, number)) {
+        // A number replacing a number: nothing to count or to note.
+        std::get<double>(*plan.place.value) = number;
+        return;
+    }
     Value value = _eval_planned(plan.right);
     if (plan.element) {
         std::array<long long, 16> inline_indices{};
@@ -120,7 +129,20 @@ void VontraInterpreter::_assign_by_plan(AssignmentPlan& plan) {
             more_indices.resize(count);
             indices = more_indices.data();
         }
-        for (std::size_t i = 0; i < count; ++i) indices[i] = to_integer(_eval_planned(plan.indices[i]));
+        for (std::size_t i = 0; i < count; ++i) {
+            const PlannedExpression& index = plan.indices[i];
+            double plain = 0.0;
+            if (index.form && index.form->plain_number(*this, plain)) {
+                const double t = std::trunc(plain);
+                if (t < 9223372036854775808.0 && t >= -9223372036854775808.0) {
+                    indices[i] = static_cast<long long>(t);
+                    continue;
+                }
+            }
+            // Not a plain number, or one that does not convert: the
+            // ordinary way, with its errors.
+            indices[i] = to_integer(_eval_planned(index));
+        }
         _auto_dimensioned_array(plan.name, plan.key, count)
             .set_value(std::span<const long long>(indices, count), std::move(value));
         return;

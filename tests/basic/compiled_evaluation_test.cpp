@@ -249,6 +249,18 @@ TEST(CompiledEvaluation, EvaluationRulesHoldBothWays) {
         {"10 FOR I=1 TO 2 STEP A$:PRINT I:NEXT", "ERROR on line 10: Invalid syntax in FOR statement.\n"},
         {"10 FOR I=1 TO 2:GOSUB 100:NEXT I:PRINT \"D\":END\n100 FOR I=1 TO 5:NEXT I:RETURN", "D\n"},
         {"10 IF 0 THEN 40 ELSE PRINT \"EL\":IF 1 THEN PRINT \"IN\" ELSE PRINT \"NO\"\n40 END", "EL\nIN\n"},
+        // Plain numbers take a shorter way; whatever is not one takes the
+        // ordinary way with its errors.
+        {"10 A=\"Q\":B=A+1", "ERROR on line 10: Type mismatch for operator +.\n"},
+        {"10 A=\"Q\":B=2*(A=\"Q\"):PRINT B", "-2\n"},
+        {"10 X=0*(1E308*10):IF X=X THEN PRINT \"EQ\"\n20 IF X<>X THEN PRINT \"NE\":Y=(X<1):PRINT Y", "NE\n 0\n"},
+        {"10 X=2^-1:PRINT X:Y=0^-1", " 0.5\nERROR on line 10: Zero cannot be raised to a negative power.\n"},
+        {"10 X=(-8)^0.5", "ERROR on line 10: A negative number cannot be raised to a fractional power.\n"},
+        {"10 K=0:X=5/K", "ERROR on line 10: Division by zero.\n"},
+        {"10 A=\"X\":A=5:A=A+1:PRINT A:A=\"Y\":PRINT A:CLEAR:A=A+2:PRINT A", " 6\nY\n 2\n"},
+        {"10 M(1.9)=3:PRINT M(1);M(-0.5)", " 3 0\n"},
+        {"10 X=M(0*(1E308*10))", "ERROR on line 10: Cannot convert NaN to an integer.\n"},
+        {"10 X=SQR(-1)", "ERROR on line 10: The argument for SQR cannot be negative.\n"},
     };
     for (const ProgramCase& c : cases) {
         expect_same_both_ways(c.program);
