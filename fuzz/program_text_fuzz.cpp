@@ -5,13 +5,20 @@
 // the step limit. Whatever is typed must end in output or an error message,
 // never in a crash. The dictionary program_text.dict holds every statement
 // word, function and operator.
+//
+// Each input is typed twice, once with the expressions of runs compiled and
+// once evaluated from their tokens; the two must leave the same output and
+// the same variables and arrays. Inputs whose results depend on the clock,
+// the random numbers or the time a command took are not compared.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -79,6 +86,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         target_ = nullptr;
     }
+    // How many commands it has stopped.
+    int stops() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stops_;
+    }
 
 private:
     void watch() {
@@ -90,6 +102,7 @@ private:
                        std::chrono::steady_clock::now() >= deadline_) {
                 target_->stop();
                 target_ = nullptr;
+                ++stops_;
             }
         }
     }
@@ -97,6 +110,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     VontraInterpreter* target_ = nullptr;
+    int stops_ = 0;
     std::chrono::steady_clock::time_point deadline_;
     bool quit_ = false;
     std::thread thread_;
@@ -109,7 +123,8 @@ Watchdog& watchdog() {
 
 class Session {
 public:
-    Session() : interpreter_(callbacks()) {
+    explicit Session(bool compiled) : interpreter_(callbacks()) {
+        interpreter_.compile_expressions = compiled;
         interpreter_.programs_folder = programs_folder().string();
         // Paced runs ask the clock once a chunk: that counts the steps, and
         // nothing sleeps.
@@ -138,13 +153,30 @@ public:
         return !quit_;
     }
 
+    // The output, the messages and the variables and arrays left.
+    std::string outcome() const {
+        std::string text = output_;
+        std::vector<std::string> variables;
+        for (const auto& [key, value] : interpreter_.scalar_vars)
+            variables.push_back(key + (is_text(value) ? "=text " : "=number ") + plain_text(value));
+        for (const auto& [key, array] : interpreter_.array_vars) {
+            std::string line = key + "(";
+            for (const Value& v : array.data) line += plain_text(v) + ",";
+            variables.push_back(line);
+        }
+        std::sort(variables.begin(), variables.end());
+        for (const std::string& line : variables) text += "\n" + line;
+        return text;
+    }
+
 private:
     enum class PendingRun { NONE, RUN, CONTINUE, FROM_CURRENT_POSITION };
 
     InterpreterCallbacks callbacks() {
         InterpreterCallbacks cb;
-        cb.output_callback = [](const std::string&, bool, int, std::optional<int>, std::optional<int>) {};
-        cb.message_callback = [](const std::string&) {};
+        cb.output_callback = [this](const std::string& text, bool newline, int, std::optional<int>,
+                                    std::optional<int>) { record(text + (newline ? "\n" : "")); };
+        cb.message_callback = [this](const std::string& text) { record(text + "\n"); };
         cb.memory_map = std::make_shared<MemoryMap>(std::string());
         cb.pause_event = make_event(true);
         cb.run_program_callback = [this](std::optional<long long> start_line) {
@@ -184,6 +216,13 @@ private:
         }
     }
 
+    // The output is kept up to a bound, so that a long loop of PRINTs does
+    // not fill the memory.
+    void record(const std::string& text) {
+        if (output_.size() < 1 << 20) output_ += text;
+    }
+
+    std::string output_;
     VontraInterpreter interpreter_;
     PendingRun pending_ = PendingRun::NONE;
     std::optional<long long> start_line_;
@@ -193,17 +232,46 @@ private:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+namespace {
+
+// Types every line of the input into a fresh session; what it left.
+std::string type_all(std::string_view text, bool compiled) {
+    std::string outcome;
     {
-        Session session;
+        Session session(compiled);
         for (std::size_t start = 0; start <= text.size();) {
             std::size_t end = text.find('\n', start);
             if (end == std::string_view::npos) end = text.size();
             if (!session.type(text.substr(start, end - start))) break;
             start = end + 1;
         }
+        outcome = session.outcome();
     }
     empty_programs_folder();
+    return outcome;
+}
+
+// Whether the results of the input may depend on more than the input: the
+// clock, the random numbers, the thermal sensor, the ports.
+bool depends_on_the_machine(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    for (const char* word : {"RND", "RANDOMIZE", "TIME", "DATE", "TIC", "TIF", "INP"})
+        if (upper.find(word) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const int stops = watchdog().stops();
+    const std::string compiled = type_all(text, true);
+    const std::string tokens = type_all(text, false);
+    if (watchdog().stops() == stops && !depends_on_the_machine(text) && compiled != tokens) {
+        std::fprintf(stderr, "compiled and token evaluation differ:\n--- compiled\n%s\n--- tokens\n%s\n",
+                     compiled.c_str(), tokens.c_str());
+        std::abort();
+    }
     return 0;
 }
