@@ -57,11 +57,11 @@ struct ForPlan {
 struct NextPlan {
     // The variables named between commas, each with its key; an empty
     // name stands for the innermost loop.
-    struct Piece {
+    struct Target {
         std::string name;
         std::string key;
     };
-    std::vector<Piece> pieces;
+    std::vector<Target> targets;
 };
 
 struct IfPlan {

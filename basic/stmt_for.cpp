@@ -143,13 +143,13 @@ bool VontraInterpreter::_statement_def(TokenSpan statement, const StatementSite&
 
 NextPlan VontraInterpreter::_next_plan(TokenSpan args) {
     NextPlan plan;
-    size_t piece_start = 0;
+    size_t name_start = 0;
     for (size_t i = 0; i <= args.size(); ++i) {
         if (i < args.size() && !token_is(args[i], ",")) continue;
-        std::string name = joined_name(args.subspan(piece_start, i - piece_start));
-        piece_start = i + 1;
+        std::string name = joined_name(args.subspan(name_start, i - name_start));
+        name_start = i + 1;
         std::string key = name.empty() ? std::string() : normalize_var_name(std::string_view(name));
-        plan.pieces.push_back({std::move(name), std::move(key)});
+        plan.targets.push_back({std::move(name), std::move(key)});
     }
     return plan;
 }
@@ -164,16 +164,16 @@ bool VontraInterpreter::_statement_next(TokenSpan statement, const StatementSite
     }
     if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
     // The names between commas; a bare NEXT names the innermost loop.
-    for (const NextPlan::Piece& piece : plan->pieces) {
+    for (const NextPlan::Target& target : plan->targets) {
         if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
-        if (!piece.name.empty() && piece.key != for_loop_stack.back().key) {
+        if (!target.name.empty() && target.key != for_loop_stack.back().key) {
             // NEXT of an outer loop ends the loops inside it.
             auto it = std::find_if(for_loop_stack.rbegin(), for_loop_stack.rend(),
-                                   [&](const ForRecord& r) { return r.key == piece.key; });
+                                   [&](const ForRecord& r) { return r.key == target.key; });
             if (it == for_loop_stack.rend())
                 throw ValueError(lang::format_message(
                     _("Variable mismatch in FOR-NEXT: expected NEXT %(expected)s, found NEXT %(found)s"),
-                    lang::NamedArgs{{"expected", for_loop_stack.back().variable_name}, {"found", piece.name}}));
+                    lang::NamedArgs{{"expected", for_loop_stack.back().variable_name}, {"found", target.name}}));
             for_loop_stack.erase(it.base(), for_loop_stack.end());
         }
         ForRecord& record = for_loop_stack.back();
