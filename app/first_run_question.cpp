@@ -1,5 +1,6 @@
 #include "app/first_run_question.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/window.h>
 
@@ -120,9 +121,16 @@ void ask_first_run_question(const FirstRunQuestionDependencies& deps) {
         answer == wxID_YES ? deps.open_program_database : deps.reset_to_conversational_mode;
     std::optional<PendingUpdate> pending = deps.take_pending_update ? deps.take_pending_update() : std::nullopt;
     if (pending && deps.show_new_version_dialog) {
-        post(deps, [offer = deps.show_new_version_dialog, update = *pending, then, poster = deps.post_to_gui] {
+        post(deps, [offer = deps.show_new_version_dialog, update = *pending, then, poster = deps.post_to_gui,
+                    window = deps.window] {
             offer(update);
-            if (poster && then) poster(then);
+            // An accepted offer has the window closed for the installer.
+            if (poster && then)
+                poster([window, then] {
+                    const bool closing =
+                        window && (window->IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(window));
+                    if (!closing) then();
+                });
         });
     } else {
         post(deps, then);
