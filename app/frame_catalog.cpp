@@ -1,13 +1,44 @@
 // The program catalog, the updates and the usage events (catalog/): the
 // window's forwards and the components' wiring.
 #include "app/my_frame.h"
+#include <wx/textctrl.h>
+
 #include "catalog/catalog_controller.h"
+#include "console/program_runs.h"
+#include "dialogs/accessible_message_dialog.h"
+#include "dialogs/spoken_error_box.h"
+#include "editor/program_files.h"
+#include "speech/ctrl_monitor.h"
+#include "lang/lang.h"
 #include "catalog/update_controller.h"
 #include "catalog/usage_events.h"
 #include "dialogs/bring_to_front.h"
 #include "speech/speech_worker.h"
 
 namespace vontra {
+
+namespace {
+
+// The spoken Yes/No/Cancel question about a modified program, before a
+// catalog program replaces it: the question is heard whole (at most 2 s)
+// before the box opens, and Ctrl cuts it.
+SaveAnswer ask_to_save_before_opening(MyFrame& frame, const std::string& question) {
+    int answer = wxID_CANCEL;
+    {
+        CtrlMonitor ctrl(frame.tts_queue, frame.tts_interrupt_event);
+        announce_and_wait(*frame.tts_queue, question, kErrorBoxSpeechWait, *spoken_box_clock());
+        AccessibleMessageDialog box(&frame, question, _("Program catalog"), wxYES_NO | wxCANCEL | wxICON_QUESTION);
+        answer = box.ShowModal();
+        ctrl.stop();
+    }
+    frame.tts_interrupt_event->set();
+    frame.tts_queue->put(msg::INTERRUPT{});
+    if (answer == wxID_YES) return SaveAnswer::yes;
+    if (answer == wxID_NO) return SaveAnswer::no;
+    return SaveAnswer::cancel;
+}
+
+}  // namespace
 
 void MyFrame::make_catalog_components() {
     CatalogController::Dependencies c;
@@ -28,10 +59,28 @@ void MyFrame::make_catalog_components() {
     c.reset_to_conversational_mode = [this] { _reset_to_conversational_mode(); };
     c.show_error_dialog = [this](const std::string& message) { show_error_dialog(message); };
     c.send_analytics = [this](const std::string& action, const std::string& data) { send_analytics(action, data); };
-    c.open_downloaded = [this](ProgramLoader, const std::filesystem::path& file) {
-        remove_downloaded_file(file);
-        _reset_to_conversational_mode();
+    ProgramLoaders::Dependencies& l = c.loaders;
+    l.post_to_gui = gui_poster();
+    l.program_text = program_text;
+    l.settings = &settings;
+    l.tts_queue = tts_queue;
+    l.editor_text = [this] { return editor->GetValue().utf8_string(); };
+    l.set_editor_text = [this](const std::string& text) { editor->SetValue(wxString::FromUTF8(text)); };
+    l.erase_output = [this] { _erase_output(); };
+    l.load_parsed_bas_into_interpreter = [this](const std::vector<VontraBasicLine>& lines) {
+        _load_parsed_bas_into_interpreter(lines);
     };
+    l.mark_editor_saved_state = [this] { _mark_editor_saved_state(); };
+    l.reset_to_conversational_mode = [this](bool speak_mode) { _reset_to_conversational_mode(speak_mode); };
+    l.speak_nonblocking_with_done = [this](const std::string& text, std::function<void()> on_done) {
+        _speak_nonblocking_with_done(text, std::move(on_done));
+    };
+    l.show_console_line = [this](const std::string& line) { append_message(line + "\n"); };
+    l.trigger_run = [this] { _trigger_run_from_thread(); };
+    l.program_running = [this] { return interpreter_is_running.load(); };
+    l.stop_program = [this] { program_runs_->on_interrupt_program(); };
+    l.ask_to_save = [this](const std::string& question) { return ask_to_save_before_opening(*this, question); };
+    l.save_program = [this] { program_files_->on_save_program(); };
     catalog_controller_ = std::make_unique<CatalogController>(std::move(c));
 
     UpdateController::Dependencies u;

@@ -16,18 +16,18 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
 }
 
-ProgramDownloads::Dependencies download_dependencies(const CatalogController::Dependencies& d) {
-    return {.post_to_gui = d.post_to_gui,
-            .send_analytics = d.send_analytics,
-            .show_error_dialog = d.show_error_dialog,
-            .reset_to_conversational_mode = d.reset_to_conversational_mode,
-            .open_downloaded = d.open_downloaded};
-}
-
 }  // namespace
 
 CatalogController::CatalogController(Dependencies deps)
-    : deps_(std::move(deps)), downloads_(download_dependencies(deps_)) {}
+    : deps_(std::move(deps)),
+      loaders_(deps_.loaders),
+      downloads_({.post_to_gui = deps_.post_to_gui,
+                  .send_analytics = deps_.send_analytics,
+                  .show_error_dialog = deps_.show_error_dialog,
+                  .reset_to_conversational_mode = deps_.reset_to_conversational_mode,
+                  .open_downloaded = [this](ProgramLoader loader, const std::filesystem::path& file) {
+                      loaders_.open_downloaded(loader, file);
+                  }}) {}
 
 CatalogController::~CatalogController() = default;
 

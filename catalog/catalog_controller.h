@@ -1,7 +1,7 @@
 // The online program catalog as a command (File > Program catalog, Ctrl+K,
 // the start screen "catalog" and the first-start question's Yes): the
-// catalog dialog, downloading the chosen program and handing it to its
-// loader. The window owns one CatalogController and forwards
+// catalog dialog, downloading the chosen program and opening it in the
+// editor and the interpreter. The window owns one CatalogController and forwards
 // on_open_program_database to it. GUI thread.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "catalog/program_download.h"
+#include "catalog/program_loaders.h"
 #include "core/gui_post.h"
 #include "core/messages.h"
 #include "core/sync.h"
@@ -46,8 +47,8 @@ public:
         std::function<void()> reset_to_conversational_mode;
         std::function<void(const std::string& message)> show_error_dialog;
         std::function<void(const std::string& action, const std::string& data)> send_analytics;
-        // The loaders of a complete download; each owns the file.
-        std::function<void(ProgramLoader, const std::filesystem::path&)> open_downloaded;
+        // What the loaders of a complete download use of the window.
+        ProgramLoaders::Dependencies loaders;
     };
 
     explicit CatalogController(Dependencies deps);
@@ -61,9 +62,11 @@ public:
     void _download_and_open_from_url(const std::string& file_url);
 
     ProgramDownloads& downloads() { return downloads_; }
+    ProgramLoaders& loaders() { return loaders_; }
 
 private:
     Dependencies deps_;
+    ProgramLoaders loaders_;
     ProgramDownloads downloads_;
 };
 

@@ -46,7 +46,7 @@ protected:
         settle();
     }
     void TearDown() override {
-        if (frame_ref_ == nullptr) frame = nullptr;  // closed by the test
+        if (watch_close_ && frame_ref_ == nullptr) frame = nullptr;  // closed by the test
         WindowTest::TearDown();
         testing::forget_program_folder();
         lang::set_language("cs");
@@ -77,6 +77,7 @@ protected:
     testing::TempDir program_;
     testing::TestHttpsServer server_;
     wxWeakRef<MyFrame> frame_ref_;
+    bool watch_close_ = false;
 };
 
 TEST_F(CatalogWindowTest, CtrlKThenTheTitleTheFirstRowAndTheMenuWithAndWithoutACommand) {
@@ -123,6 +124,7 @@ TEST_F(CatalogWindowTest, EscapeGoesBackToTheInteractiveModeAndTheCloseBoxCloses
     EXPECT_TRUE(heard_since(from, "Interactive mode"));
 
     frame_ref_ = frame;
+    watch_close_ = true;
     open_catalog([&](ProgramDatabaseDialog* d) {
         wxCloseEvent close(wxEVT_CLOSE_WINDOW, d->GetId());
         close.SetEventObject(d);
@@ -131,6 +133,24 @@ TEST_F(CatalogWindowTest, EscapeGoesBackToTheInteractiveModeAndTheCloseBoxCloses
     EXPECT_TRUE(pump_until([&] { return frame_ref_ == nullptr || frame_ref_->IsBeingDeleted(); }, 10s));
     pump_for(50ms);
     wxTheApp->ProcessIdle();
+}
+
+TEST_F(CatalogWindowTest, ClosedForAnUpdateTheOfferIsLeftToTheUpdateAndNothingElseFollows) {
+    size_t from = 0;
+    open_catalog([&](ProgramDatabaseDialog* d) {
+        // What the start-up update check does when it finds a version.
+        frame->_pending_update_args = std::make_pair(std::string("9.9"), std::string("https://h/setup.exe"));
+        frame->_startup_dialog_closed_for_update = true;
+        d->_cancelled = true;
+        d->EndModal(wxID_CANCEL);
+        from = spoken().size();
+    });
+    EXPECT_FALSE(frame->_startup_dialog_closed_for_update);
+    EXPECT_FALSE(frame->_pending_update_args);
+    EXPECT_TRUE(frame->startup_done_event->is_set());
+    pump_for(300ms);
+    const auto after = spoken();
+    EXPECT_EQ(std::count(after.begin() + static_cast<long>(from), after.end(), "Interactive mode"), 0);
 }
 
 TEST_F(CatalogWindowTest, ABlankUrlIsSpokenAndFetchesNothing) {
@@ -147,28 +167,25 @@ TEST_F(CatalogWindowTest, ABlankUrlIsSpokenAndFetchesNothing) {
         EXPECT_EQ(r["path"].get<std::string>().find("/programs/"), std::string::npos) << r["path"];
 }
 
-TEST_F(CatalogWindowTest, EnterDownloadsTheProgramAndSendsItsUsageEvent) {
+TEST_F(CatalogWindowTest, EnterDownloadsTheProgramSendsItsUsageEventAndOpensIt) {
     open_catalog([&](ProgramDatabaseDialog* d) {
         d->file_list->Select(2);  // Maze
         pump_until([&] { return spoken().back() == "Maze, Eva, 1991"; });
         key(WXK_RETURN);
     });
-    ASSERT_TRUE(pump_until(
-        [&] {
-            for (const auto& r : server_.requests())
-                if (r["method"] == "POST") return true;
-            return false;
-        },
-        10s));
-    std::vector<std::string> paths;
-    std::string post;
-    for (const auto& r : server_.requests()) {
-        paths.push_back(r["path"]);
-        if (r["method"] == "POST") post = r["body"];
-    }
-    EXPECT_EQ(paths[1], "/vontra/interpreter/programs/games/maze.bas");
-    EXPECT_NE(post.find("action=play_game"), std::string::npos) << post;
-    EXPECT_NE(post.find("data=games%2Fmaze.bas"), std::string::npos) << post;
+    const auto play_game = [&] {
+        for (const auto& r : server_.requests())
+            if (r["method"] == "POST" && r["body"].get<std::string>().find("action=play_game") != std::string::npos)
+                return r["body"].get<std::string>();
+        return std::string();
+    };
+    ASSERT_TRUE(pump_until([&] { return !play_game().empty(); }, 10s));
+    EXPECT_NE(play_game().find("data=games%2Fmaze.bas"), std::string::npos) << play_game();
+    // The body is no tokenised program: load_bas reads out its error.
+    EXPECT_TRUE(heard_since(0, "Program loaded from catalog with 1 error(s):"));
+    bool fetched = false;
+    for (const auto& r : server_.requests()) fetched |= r["path"] == "/vontra/interpreter/programs/games/maze.bas";
+    EXPECT_TRUE(fetched);
     // The loader has removed the file.
     const auto folder = frame->catalog_controller().downloads().folder();
     EXPECT_TRUE(pump_until([&] { return std::filesystem::is_empty(folder); }));

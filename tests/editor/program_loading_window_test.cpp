@@ -15,6 +15,8 @@
 #include "dialogs/report_list.h"
 #include "editor/program_files.h"
 #include "programs_folder_fixture.h"
+#include "input/input_window.h"
+#include "support/bas_bytes.h"
 
 namespace vontra {
 namespace {
