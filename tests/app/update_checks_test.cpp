@@ -106,8 +106,9 @@ TEST_F(UpdateChecksTest, AFindWhileTheMenuIsTheStartScreenEndsItAndTheOfferFollo
     testing::RunWhenReady watch([&] { return frame && frame->_startup_modal_dlg; },
                                 [&] {
                                     menu = dynamic_cast<ApplicationMenuDialog*>(frame->_startup_modal_dlg);
-                                    menu->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
-                                        if (e.GetEventObject() == menu) menu_result = menu->GetReturnCode();
+                                    // Hidden when its modal loop ends, with its code set.
+                                    menu->Bind(wxEVT_SHOW, [&](wxShowEvent& e) {
+                                        if (!e.IsShown()) menu_result = menu->GetReturnCode();
                                         e.Skip();
                                     });
                                 });
