@@ -52,6 +52,7 @@
 #include "dialogs/field_dialog_parent.h"
 #include "dialogs/menu_table.h"
 #include "editor/program_text_state.h"
+#include "settings/settings_dialog.h"
 #include "input/braille_input_handler.h"
 #include "input/typing_modes.h"
 #include "lang/language_files.h"
@@ -93,7 +94,8 @@ class MyFrame : public wxFrame,
                 public SpeechChannelOwner,
                 public ApplicationMenuOwner,
                 public FieldDialogParent,
-                public CatalogDialogParent {
+                public CatalogDialogParent,
+                public SettingsDialogParent {
 public:
     // GUI thread, before the main loop. `title` is the display name;
     // `is_post_update_restart` tells whether the update installer restarted
@@ -193,7 +195,8 @@ public:
     // thread (settings.get_bool("voice_enabled", true), ...); to change one,
     // settings.set(key, value) on the GUI thread and then _save_settings().
     SettingsStore settings;
-    // The programs folder of this run (from the settings at start-up).
+    // The programs folder of the program list, the save dialogs and LOAD
+    // (from the settings at start-up and after the settings dialog's OK).
     std::filesystem::path programs_folder;
     // Volume of all sound effects, 0.0 to 1.0; read by the sound worker.
     std::atomic<double> sound_volume_level{1.0};
@@ -201,8 +204,9 @@ public:
     bool is_first_run = false;
     // Loads the settings and does the start-up bookkeeping, then applies them.
     void _init_settings();
-    // Writes the whole dictionary to settings.json. GUI thread only.
-    void _save_settings();
+    // Writes the whole dictionary to settings.json. GUI thread only. False
+    // when the write failed (reported in the spoken error box).
+    bool _save_settings();
     // Applies the settings to the running program (settings/).
     void _apply_settings();
     // Settings dialog (Ctrl+P and "Settings...").
@@ -478,6 +482,8 @@ public:
     Services application_menu_services() const override;
     // What the single-field dialogs opened on this window use of it: every member.
     FieldDialogParentMembers field_dialog_members() override;
+    // The settings dialog's folder picker plays the window's cue sounds.
+    std::shared_ptr<SoundQueue> dialog_sound_queue() const override { return sound_queue; }
 
     // ---- Program editor and program files (editor/, app/frame_editor.cpp) ----
     void on_close(wxCloseEvent& event);

@@ -109,7 +109,7 @@ SettingsDialog::SettingsDialog(wxWindow* parent, const Json& settings_in, std::v
     content->Add(book, 1, wxEXPAND | wxALL, 10);
     main_sizer->Add(content, 1, wxEXPAND);
 
-    info_bar = new wxInfoBar(panel);
+    info_bar = new wxInfoBarGeneric(panel);
     main_sizer->Add(info_bar, 0, wxEXPAND);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -231,6 +231,18 @@ wxWindow* SettingsDialog::registered_control_with_focus() const {
 
 void SettingsDialog::check_focus() {
     focus_check_pending_ = false;
+    // The notice bar would be a silent stop of Tab: the focus goes on past it.
+    for (wxWindow* w = wxWindow::FindFocus(); w && w != this; w = w->GetParent()) {
+        if (w != info_bar) continue;
+        if (!backward_) {
+            btn_ok->SetFocus();
+        } else if (wxWindow* last = last_page_control()) {
+            last->SetFocus();
+        } else {
+            category_list->SetFocus();
+        }
+        break;
+    }
     wxWindow* ctrl = registered_control_with_focus();
     if (ctrl == last_focused_) return;
     last_focused_ = ctrl;
@@ -282,9 +294,9 @@ void SettingsDialog::_on_category_key_down(wxKeyEvent& event) {
     event.Skip();
 }
 
-void SettingsDialog::_focus_first_control_in_current_page() {
+std::vector<wxWindow*> SettingsDialog::page_candidates() const {
     wxWindow* page = book->GetCurrentPage();
-    if (!page) return;
+    if (!page) return {};
     std::function<std::vector<wxWindow*>(wxWindow*)> walk = [&walk](wxWindow* window) {
         std::vector<wxWindow*> found;
         for (wxWindow* child : window->GetChildren()) {
@@ -293,21 +305,35 @@ void SettingsDialog::_focus_first_control_in_current_page() {
         }
         return found;
     };
+    std::vector<wxWindow*> candidates;
     for (wxWindow* candidate : walk(page)) {
         // A box or a panel only hands the focus on to its first control,
         // which comes next.
         if (dynamic_cast<wxStaticBox*>(candidate) || dynamic_cast<wxPanel*>(candidate)) continue;
         if (!candidate->IsShown() || !candidate->AcceptsFocusFromKeyboard()) continue;
-        candidate->SetFocus();
-        last_focused_ = candidate;
-        _speak(_describe_control(candidate, true));
-        return;
+        candidates.push_back(candidate);
     }
+    return candidates;
+}
+
+wxWindow* SettingsDialog::last_page_control() const {
+    const std::vector<wxWindow*> candidates = page_candidates();
+    return candidates.empty() ? nullptr : candidates.back();
+}
+
+void SettingsDialog::_focus_first_control_in_current_page() {
+    const std::vector<wxWindow*> candidates = page_candidates();
+    if (candidates.empty()) return;
+    wxWindow* first = candidates.front();
+    first->SetFocus();
+    last_focused_ = first;
+    _speak(_describe_control(first, true));
 }
 
 // ---- Keys, the buttons and the close box ----
 
 void SettingsDialog::_on_char_hook(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_TAB) backward_ = event.ShiftDown();
     if (event.GetKeyCode() == WXK_CONTROL) {
         if (tts_interrupt_event) tts_interrupt_event->set();
         if (tts_queue) tts_queue->put(msg::INTERRUPT{});

@@ -29,6 +29,7 @@
 #include <nlohmann/json.hpp>
 #include <wx/dialog.h>
 
+#include "console/delayed_calls.h"
 #include "core/messages.h"
 #include "core/sync.h"
 #include "speech/speech_calls.h"
@@ -36,7 +37,7 @@
 class wxButton;
 class wxCheckBox;
 class wxChoice;
-class wxInfoBar;
+class wxInfoBarGeneric;
 class wxListBox;
 class wxPanel;
 class wxSimplebook;
@@ -101,7 +102,9 @@ public:
 
     wxListBox* category_list = nullptr;
     wxSimplebook* book = nullptr;
-    wxInfoBar* info_bar = nullptr;
+    // The generic bar: its close button is a control of ours, kept out of
+    // the Tab order (the native bar's is not).
+    wxInfoBarGeneric* info_bar = nullptr;
     wxButton* btn_ok = nullptr;
     wxButton* btn_cancel = nullptr;
 
@@ -170,6 +173,11 @@ private:
     // Storage page shown and the field focused) when it is blank or
     // cannot be made; created when it is new.
     bool programs_folder_accepted();
+    // Sets the controls of a profile ("programmer", "game", "default").
+    void _apply_profile(const std::string& profile_key);
+    // Speaks a notice and shows it in the notice bar for 3000 ms.
+    void _show_toast(const std::string& text);
+    void _dismiss_info_bar();
     void _store_language();
 
     void _on_any_focus(wxFocusEvent& event);
@@ -189,6 +197,9 @@ private:
     void check_focus();
     void schedule_focus_check();
     void focus_silently(wxWindow* control);
+    // The shown page's controls that take the keyboard, in page order.
+    std::vector<wxWindow*> page_candidates() const;
+    wxWindow* last_page_control() const;
     // Alt with the underlined letter of a shown label: its control takes
     // the focus. True when the key was one.
     bool _on_mnemonic(const wxKeyEvent& event);
@@ -198,6 +209,10 @@ private:
     std::vector<std::pair<wxStaticText*, wxWindow*>> mnemonics_;
     wxWindow* last_focused_ = nullptr;
     bool focus_check_pending_ = false;
+    // The last Tab went backwards (Shift+Tab).
+    bool backward_ = false;
+    // The notices' dismissals: none runs once the dialog is gone.
+    DelayedCalls later_;
 };
 
 }  // namespace vontra

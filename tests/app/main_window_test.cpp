@@ -127,6 +127,7 @@ TEST_F(WindowTest, F6AndCtrlPAreTheWindowsOwnAccelerators) {
     EXPECT_NE(frame->ID_TOGGLE_WINDOW, frame->ID_SETTINGS);
 
     // Both commands are bound on the window.
+    testing::SettingsDialogCloser close_settings;
     int toggles = 0, settings = 0;
     frame->Bind(wxEVT_MENU, [&](wxCommandEvent& e) { ++toggles, e.Skip(); }, frame->ID_TOGGLE_WINDOW);
     frame->Bind(wxEVT_MENU, [&](wxCommandEvent& e) { ++settings, e.Skip(); }, frame->ID_SETTINGS);

@@ -180,10 +180,14 @@ TEST_F(WindowTest, TheInterpretersCallbacksReachTheWindow) {
     EXPECT_EQ(interp.key_callback(), "x");
     EXPECT_EQ(interp.key_callback(), "");
 
-    // The settings' programs folder reaches the interpreter again when applied.
-    frame->programs_folder = home.path() / "other";
+    // The settings' programs folder reaches the window and the interpreter
+    // again when applied.
+    const std::filesystem::path other = home.path() / "other";
+    std::filesystem::create_directories(other);
+    frame->settings.set("programs_folder", other.string());
     frame->_apply_settings();
-    EXPECT_EQ(interp.programs_folder.load(), (home.path() / "other").string());
+    EXPECT_EQ(frame->programs_folder, other);
+    EXPECT_EQ(interp.programs_folder.load(), other.string());
 
     // SYSTEM closes the window.
     wxWeakRef<wxFrame> window(frame);

@@ -17,14 +17,19 @@ struct Applied {
     std::shared_ptr<TtsQueue> tts_queue = std::make_shared<TtsQueue>();
     std::optional<double> volume;
     VontraInterpreter* interpreter = nullptr;
+    std::filesystem::path programs_folder = "/home/u/Vontra Basic";
 
     SettingsController controller() {
         SettingsController::Dependencies d;
         d.settings = &settings;
-        d.save_settings = [] { FAIL() << "applying does not save"; };
+        d.save_settings = [] {
+            ADD_FAILURE() << "applying does not save";
+            return false;
+        };
         d.tts_queue = tts_queue;
         d.set_sound_volume_level = [this](double level) { volume = level; };
-        d.programs_folder = [] { return std::filesystem::path("/home/u/Vontra Basic"); };
+        d.programs_folder = [this] { return programs_folder; };
+        d.set_programs_folder = [this](const std::filesystem::path& folder) { programs_folder = folder; };
         d.interpreter = [this] { return interpreter; };
         return SettingsController(std::move(d));
     }

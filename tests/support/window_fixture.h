@@ -25,6 +25,7 @@
 #include "input/run_keyboard.h"
 #include "lang/paths.h"
 #include "platform/recording_speech_engine.h"
+#include "settings/settings_dialog.h"
 #include "support/gui_app.h"
 #include "support/temp_dir.h"
 
@@ -45,6 +46,17 @@ public:
 private:
     MyFrame* const& frame_;
     int code_;
+};
+
+// While it lives, every settings dialog is cancelled as soon as it is open
+// (for tests that press Ctrl+P for its command alone).
+class SettingsDialogCloser : public wxTimer {
+public:
+    SettingsDialogCloser() { Start(10); }
+    void Notify() override {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<SettingsDialog*>(w); d && d->IsModal()) d->EndModal(wxID_CANCEL);
+    }
 };
 
 class WindowTest : public ::testing::Test {
