@@ -17,29 +17,6 @@
 
 namespace vontra {
 
-namespace {
-
-// The spoken Yes/No/Cancel question about a modified program, before a
-// catalog program replaces it: the question is heard whole (at most 2 s)
-// before the box opens, and Ctrl cuts it.
-SaveAnswer ask_to_save_before_opening(MyFrame& frame, const std::string& question) {
-    int answer = wxID_CANCEL;
-    {
-        CtrlMonitor ctrl(frame.tts_queue, frame.tts_interrupt_event);
-        announce_and_wait(*frame.tts_queue, question, kErrorBoxSpeechWait, *spoken_box_clock());
-        AccessibleMessageDialog box(&frame, question, _("Program catalog"), wxYES_NO | wxCANCEL | wxICON_QUESTION);
-        answer = box.ShowModal();
-        ctrl.stop();
-    }
-    frame.tts_interrupt_event->set();
-    frame.tts_queue->put(msg::INTERRUPT{});
-    if (answer == wxID_YES) return SaveAnswer::yes;
-    if (answer == wxID_NO) return SaveAnswer::no;
-    return SaveAnswer::cancel;
-}
-
-}  // namespace
-
 void MyFrame::make_catalog_components() {
     CatalogController::Dependencies c;
     c.parent = this;
@@ -79,7 +56,14 @@ void MyFrame::make_catalog_components() {
     l.trigger_run = [this] { _trigger_run_from_thread(); };
     l.program_running = [this] { return interpreter_is_running.load(); };
     l.stop_program = [this] { program_runs_->on_interrupt_program(); };
-    l.ask_to_save = [this](const std::string& question) { return ask_to_save_before_opening(*this, question); };
+    // The close's spoken Yes/No/Cancel box, with the catalog's question.
+    l.ask_to_save = [this](const std::string& question) {
+        switch (program_files_->ask_to_save_modified_program(question)) {
+            case wxID_YES: return SaveAnswer::yes;
+            case wxID_NO: return SaveAnswer::no;
+            default: return SaveAnswer::cancel;
+        }
+    };
     l.save_program = [this] { program_files_->on_save_program(); };
     catalog_controller_ = std::make_unique<CatalogController>(std::move(c));
 

@@ -35,7 +35,7 @@ std::string trimmed(const std::string& text) {
 ProgramDatabaseDialog::ProgramDatabaseDialog(wxWindow* parent, const std::string& title, std::string catalog_url_,
                                              std::shared_ptr<TtsQueue> tts_queue_, EventPtr tts_interrupt_event_,
                                              std::shared_ptr<SoundQueue> sound_queue_)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxSize(700, 480)),
+    : StartScreenDialog(parent, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition, wxSize(700, 480)),
       catalog_url(std::move(catalog_url_)),
       tts_queue(std::move(tts_queue_)),
       tts_interrupt_event(std::move(tts_interrupt_event_)),
@@ -93,7 +93,7 @@ void ProgramDatabaseDialog::_stop_pending() {
 
 void ProgramDatabaseDialog::EndModal(int code) {
     _stop_pending();
-    wxDialog::EndModal(code);
+    StartScreenDialog::EndModal(code);
 }
 
 void ProgramDatabaseDialog::_end(int code) {

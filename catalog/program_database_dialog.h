@@ -38,6 +38,7 @@
 #include "core/messages.h"
 #include "core/settings_access.h"
 #include "core/sync.h"
+#include "dialogs/start_screen_dialog.h"
 #include "speech/speech_calls.h"
 
 class wxButton;
@@ -62,7 +63,7 @@ public:
     virtual CatalogDialogParentMembers catalog_dialog_members() = 0;
 };
 
-class ProgramDatabaseDialog : public wxDialog, public SpeechChannelOwner {
+class ProgramDatabaseDialog : public StartScreenDialog, public SpeechChannelOwner {
 public:
     static constexpr std::chrono::milliseconds FIRST_ROW_DELAY{30};
     static constexpr std::chrono::milliseconds FALLBACK_DELAY{50};
@@ -109,9 +110,9 @@ public:
     std::optional<CatalogRecord> selected_record;
     std::vector<CatalogRecord> _data;
     bool _initial_announce_done = false;
-    // Set by the start-up update check before it ends the dialog; every
-    // later loading and announcing step then stops.
-    std::atomic<bool> _cancelled{false};
+    // `_cancelled` (StartScreenDialog) is set by the start-up update check
+    // before it ends the dialog; every later loading and announcing step
+    // then stops.
 
     ReportList* file_list = nullptr;  // Name, Author, Year
     wxStaticText* status_label = nullptr;

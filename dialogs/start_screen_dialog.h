@@ -16,6 +16,8 @@
 
 #include <wx/dialog.h>
 
+#include <atomic>
+
 class wxIdleEvent;
 
 namespace vontra {
@@ -28,8 +30,9 @@ public:
     // Ends the dialog for an update offer (see above).
     void end_for_update();
 
-    // Set once an update has taken the dialog's place.
-    bool _cancelled = false;
+    // Set once an update has taken the dialog's place; read by the
+    // dialogs' own loading threads too.
+    std::atomic<bool> _cancelled{false};
 
 private:
     void try_to_end();

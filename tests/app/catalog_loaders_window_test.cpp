@@ -176,10 +176,13 @@ TEST_F(CatalogLoadersTest, AModifiedProgramBringsTheSavePromptFirst) {
     struct Case {
         int answer;
         bool replaced;
-    } cases[] = {{wxID_NO, true}, {wxID_CANCEL, false}, {wxID_YES, false /* nothing saved it */}};
+    } cases[] = {{wxID_NO, true}, {wxID_CANCEL, false}, {wxID_YES, true /* saved to its file first */}};
+    const std::string mine = home.file("mine.txt");
     for (const auto& c : cases) {
         frame->editor->SetValue("");
         frame->_mark_editor_saved_state();
+        frame->program_text->current_program_filename = "mine.txt";
+        frame->program_text->current_program_path = mine;
         frame->editor->SetValue("10 PRINT \"MINE\"\n");
         ASSERT_TRUE(frame->program_text->_editor_dirty);
         std::vector<std::string> questions;
@@ -193,9 +196,11 @@ TEST_F(CatalogLoadersTest, AModifiedProgramBringsTheSavePromptFirst) {
         const auto said = said_until(from, "Interactive mode");
         ASSERT_EQ(questions.size(), 1u);
         EXPECT_EQ(questions[0], "Program has been modified. Do you want to save it before opening another program?");
-        EXPECT_EQ(said[0], questions[0]);
+        EXPECT_EQ(said[0], questions[0] + " Press Enter for Yes, N for No, or Escape to Cancel.");
         EXPECT_EQ(editor_text(), c.replaced ? "10 PRINT \"NEW\"\n" : "10 PRINT \"MINE\"\n") << c.answer;
         EXPECT_FALSE(std::filesystem::exists(file));
+        // Yes wrote the program over its own file before it was replaced.
+        EXPECT_EQ(std::filesystem::exists(mine), c.answer == wxID_YES) << c.answer;
     }
     // A blank program is replaced without asking.
     frame->editor->SetValue("  \n");

@@ -8,6 +8,7 @@
 
 #include "catalog/catalog_controller.h"
 #include "catalog/program_database_dialog.h"
+#include "dialogs/accessible_message_dialog.h"
 #include "dialogs/application_menu_dialog.h"
 #include "lang/lang.h"
 #include "support/local_server_test.h"
@@ -137,6 +138,13 @@ TEST_F(CatalogWindowTest, EscapeGoesBackToTheInteractiveModeAndTheCloseBoxCloses
 
 TEST_F(CatalogWindowTest, ClosedForAnUpdateTheOfferIsLeftToTheUpdateAndNothingElseFollows) {
     size_t from = 0;
+    // The offer that follows is answered No, which returns to the
+    // interactive mode once; the catalog adds nothing of its own.
+    std::vector<std::string> offers;
+    AccessibleMessageDialog::ScopedTestHook hook([&](AccessibleMessageDialog& box) {
+        offers.push_back(box.message());
+        box.answer(wxID_NO);
+    });
     open_catalog([&](ProgramDatabaseDialog* d) {
         // What the start-up update check does when it finds a version.
         frame->_pending_update_args = std::make_pair(std::string("9.9"), std::string("https://h/setup.exe"));
@@ -148,9 +156,11 @@ TEST_F(CatalogWindowTest, ClosedForAnUpdateTheOfferIsLeftToTheUpdateAndNothingEl
     EXPECT_FALSE(frame->_startup_dialog_closed_for_update);
     EXPECT_FALSE(frame->_pending_update_args);
     EXPECT_TRUE(frame->startup_done_event->is_set());
+    ASSERT_TRUE(pump_until([&] { return offers.size() == 1; }));
+    EXPECT_NE(offers[0].find("9.9"), std::string::npos) << offers[0];
     pump_for(300ms);
     const auto after = spoken();
-    EXPECT_EQ(std::count(after.begin() + static_cast<long>(from), after.end(), "Interactive mode"), 0);
+    EXPECT_EQ(std::count(after.begin() + static_cast<long>(from), after.end(), "Interactive mode"), 1);
 }
 
 TEST_F(CatalogWindowTest, ABlankUrlIsSpokenAndFetchesNothing) {

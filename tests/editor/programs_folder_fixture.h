@@ -16,16 +16,9 @@
 #include "basic/interpreter.h"
 #include "dialogs/save_program_dialog.h"
 #include "input/input_window.h"
+#include "support/bas_bytes.h"
 
 namespace vontra::testing {
-
-// The tokenised file of `program` as a plain interpreter writes it.
-inline std::string bas_bytes(const std::string& program) {
-    VontraInterpreter interpreter;
-    interpreter.load_program(numbered_program_lines(program));
-    const Bytes bytes = interpreter.serialize_program();
-    return std::string(bytes.begin(), bytes.end());
-}
 
 class ProgramsFolderTest : public InputWindowTest {
 protected:
