@@ -163,6 +163,33 @@ TEST_F(CatalogWindowTest, ClosedForAnUpdateTheOfferIsLeftToTheUpdateAndNothingEl
     EXPECT_EQ(std::count(after.begin() + static_cast<long>(from), after.end(), "Interactive mode"), 1);
 }
 
+// A version found while a window runs modal over the catalog (its
+// instructions, say): the catalog ends only once that window has closed,
+// and the offer follows. Ended from under the inner window, the catalog's
+// modal loop would never return under GTK.
+TEST_F(CatalogWindowTest, AFindWhileAWindowIsOpenOverTheCatalogEndsItAfterThatWindow) {
+    std::vector<std::string> offers;
+    AccessibleMessageDialog::ScopedTestHook hook([&](AccessibleMessageDialog& box) {
+        offers.push_back(box.message());
+        box.answer(wxID_NO);
+    });
+    bool catalog_outlived_the_find = false;
+    open_catalog([&](ProgramDatabaseDialog* d) {
+        wxDialog inner(d, wxID_ANY, "Instructions");
+        RunWhenReady run([&] { return inner.IsModal(); },
+                         [&] {
+                             frame->_on_startup_update_found("9.9", "https://h/setup.exe");
+                             pump_for(100ms);
+                             catalog_outlived_the_find = d->IsModal();
+                             inner.EndModal(wxID_OK);
+                         });
+        inner.ShowModal();
+    });
+    EXPECT_TRUE(catalog_outlived_the_find);
+    ASSERT_TRUE(pump_until([&] { return offers.size() == 1; }));
+    EXPECT_NE(offers[0].find("9.9"), std::string::npos) << offers[0];
+}
+
 TEST_F(CatalogWindowTest, ABlankUrlIsSpokenAndFetchesNothing) {
     size_t from = spoken().size();
     open_catalog([&](ProgramDatabaseDialog* d) {
