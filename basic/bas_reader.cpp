@@ -93,19 +93,6 @@ std::string_view strip_ascii_space(std::string_view s) {
     return s;
 }
 
-// The token of a decoded text item or run: nothing when it is empty or
-// blank, a number when it spells one, else the stripped text.
-void append_text_or_number(TokenList& tokens, std::string_view decoded, bool ascii) {
-    const std::string_view s = ascii ? strip_ascii_space(decoded) : strip_space(decoded);
-    if (s.empty()) return;
-    if (!is_number_text(s))
-        tokens.emplace_back(std::string(s));
-    else if (s.find('.') != std::string_view::npos)
-        tokens.emplace_back(read_decimal(s).value_or(0.0));
-    else
-        tokens.push_back(integer_from_digits(s, 10));
-}
-
 // Where the messages of one line go; none for the image decoder.
 struct LineReport {
     std::vector<std::string>* errors = nullptr;
@@ -127,47 +114,76 @@ public:
 
     TokenList decode() {
         while (p_ < body_.size() && !stopped_) step();
-        join_relational_operators();
-        supply_tab_parentheses();
-        join_hexadecimal_constants();
+        // Each pass only where a token it looks for was made.
+        if (relation_made_) join_relational_operators();
+        if (tab_made_) supply_tab_parentheses();
+        if (percent_made_) join_hexadecimal_constants();
         return TokenList(std::make_move_iterator(tokens_.begin()), std::make_move_iterator(tokens_.end()));
     }
 
 private:
+    // A text token, made in place; notes what the passes after the line
+    // look for.
+    template <typename Text>
+    void emit_text(Text&& text) {
+        const std::string& t = std::get<std::string>(tokens_.emplace_back(std::in_place_type<std::string>,
+                                                                           std::forward<Text>(text)));
+        if (t.size() == 1) {
+            relation_made_ = relation_made_ || t[0] == '<' || t[0] == '=' || t[0] == '>';
+            percent_made_ = percent_made_ || t[0] == '%';
+        } else if (t.size() == 3 && !tab_made_) {
+            const KeywordKey key(t);
+            tab_made_ = key == "TAB" || key == "SPC";
+        }
+    }
+
+    // The token of a decoded text item or run: nothing when it is empty or
+    // blank, a number when it spells one, else the stripped text.
+    void emit_text_or_number(std::string_view decoded, bool ascii) {
+        const std::string_view s = ascii ? strip_ascii_space(decoded) : strip_space(decoded);
+        if (s.empty()) return;
+        if (!is_number_text(s))
+            emit_text(s);
+        else if (s.find('.') != std::string_view::npos)
+            tokens_.emplace_back(read_decimal(s).value_or(0.0));
+        else
+            tokens_.push_back(integer_from_digits(s, 10));
+    }
+
     void step() {
         const std::uint8_t b = body_[p_];
         if (rem_found_) {
-            tokens_.emplace_back(kamenicky_to_utf8(body_.subspan(p_)));
+            emit_text(kamenicky_to_utf8(body_.subspan(p_)));
             p_ = body_.size();
             return;
         }
         if (data_found_) {
             if (b == COLON) {
-                tokens_.emplace_back(std::string(":"));
+                emit_text(":");
                 data_found_ = false;
                 ++p_;
             } else if (b == COMMA) {
-                tokens_.emplace_back(std::string(","));
+                emit_text(",");
                 ++p_;
             } else if (b == QUOTE) {
                 read_string();
             } else if (is_packed_marker(b)) {
                 read_packed_constant(b);
             } else if (b == TOKEN_PLUS || b == TOKEN_MINUS) {
-                tokens_.emplace_back(std::string(*STANDARD_TOKENS.find(b)));
+                emit_text(*STANDARD_TOKENS.find(b));
                 ++p_;
             } else {
                 const std::size_t start = p_;
                 while (p_ < body_.size() && !is_data_item_stop(body_[p_])) ++p_;
                 item_.clear();
                 append_kamenicky_as_utf8(item_, body_.subspan(start, p_ - start));
-                append_text_or_number(tokens_, item_, false);
+                emit_text_or_number(item_, false);
             }
             return;
         }
         if (b >= 0x80) {
             if (auto keyword = STANDARD_TOKENS.find(b)) {
-                tokens_.emplace_back(std::string(*keyword));
+                emit_text(*keyword);
                 if (*keyword == "REM")
                     rem_found_ = true;
                 else if (*keyword == "DATA")
@@ -178,7 +194,7 @@ private:
                                          lang::NamedArgs{{"line_num", report_.line_number}, {"token_code", int{b}}}));
             } else {
                 static constexpr char HEX[] = "0123456789ABCDEF";
-                tokens_.emplace_back(std::string{'{', '0', 'x', HEX[b >> 4], HEX[b & 0xF], '}'});
+                emit_text(std::string{'{', '0', 'x', HEX[b >> 4], HEX[b & 0xF], '}'});
             }
             ++p_;
             return;
@@ -201,8 +217,7 @@ private:
             if ((b == '<' && (next == '=' || next == '>')) || (b == '>' && next == '=')) ++p_;
         }
         // Every byte here is below 0x80, so the bytes are their own text.
-        append_text_or_number(
-            tokens_, std::string_view(reinterpret_cast<const char*>(body_.data() + start), p_ - start), true);
+        emit_text_or_number(std::string_view(reinterpret_cast<const char*>(body_.data() + start), p_ - start), true);
     }
 
     void read_string() {
@@ -218,7 +233,7 @@ private:
         } else {
             text += '"';
         }
-        tokens_.emplace_back(std::move(text));
+        emit_text(std::move(text));
     }
 
     void read_packed_constant(std::uint8_t marker) {
@@ -338,6 +353,9 @@ private:
     bool rem_found_ = false;
     bool data_found_ = false;
     bool stopped_ = false;  // an incomplete packed constant ends the line
+    bool relation_made_ = false;  // a "<", "=" or ">" token
+    bool tab_made_ = false;       // a TAB or SPC token
+    bool percent_made_ = false;   // a "%" token
     TokenList& tokens_;
     std::string item_;  // a DATA item's decoded text, reused
 };
