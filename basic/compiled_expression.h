@@ -80,10 +80,10 @@ public:
         std::uint32_t b = 0;  // second operand
         std::uint32_t first_argument = 0;
         std::uint32_t argument_count = 0;
-        std::string_view relation;
+        std::string_view relation{};
         BuiltinFunction function = nullptr;
-        std::string_view name;
-        Value constant;
+        std::string_view name{};
+        Value constant{};
     };
     // A variable or array of the program, by its key.
     struct Slot {

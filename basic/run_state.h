@@ -54,7 +54,7 @@ struct PreparedStatement {
     StatementHandler handler = nullptr;
     // What its handler found in the tokens when it first ran
     // (statement_plans.h), of the handler's own type.
-    mutable std::shared_ptr<void> plan;
+    mutable std::shared_ptr<void> plan{};
 };
 
 // A line made ready to run: its statements, split once with their blank

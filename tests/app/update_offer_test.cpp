@@ -163,7 +163,9 @@ TEST_F(UpdateOfferTest, EnterWithNoFocusedInstallsTheCheckedInstallerAndClosesTh
     const std::string session = got[6].substr(std::string("session ").size());
     EXPECT_EQ(session.substr(0, session.find(' ')), session.substr(session.rfind(' ') + 1)) << "its own session";
     for (size_t i = 7; i < got.size(); ++i)
-        if (got[i] != "fd ") EXPECT_EQ(got[i], "fd " + installer.string());
+        if (got[i] != "fd ") {
+            EXPECT_EQ(got[i], "fd " + installer.string());
+        }
     // The window's close comes after the start, on the GUI thread.
     EXPECT_TRUE(std::find(log.begin(), log.end(), "close") == log.end());
     run_posted();

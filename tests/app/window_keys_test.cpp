@@ -154,7 +154,9 @@ TEST_F(WindowKeysTest, EveryShortcutReachesItsCommandWhereverItsItemIsEnabled) {
             const int code = key.GetKeyCode() < 128 ? std::tolower(key.GetKeyCode()) : key.GetKeyCode();
             runs.clear();
             wxUIActionSimulator().Char(code, modifiers);
-            if (enabled) EXPECT_TRUE(pump_until([&] { return runs[id] > 0; }));
+            if (enabled) {
+                EXPECT_TRUE(pump_until([&] { return runs[id] > 0; }));
+            }
             testing::pump_for(std::chrono::milliseconds(enabled ? 50 : 100));
             EXPECT_EQ(runs[id], enabled ? 1 : 0);
         }

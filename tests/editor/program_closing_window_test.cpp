@@ -206,7 +206,9 @@ TEST_F(ProgramClosingTest, ACloseDuringARunStopsItAndClosesOnceItHasEnded) {
             frame->_hand_over_input_line();
             ASSERT_TRUE(pump_until([&] { return frame->interpreter->_is_running.load(); }));
         }
-        if (c.name == "INPUT") ASSERT_TRUE(pump_until([&] { return frame->inline_input_active.load(); }));
+        if (c.name == "INPUT") {
+            ASSERT_TRUE(pump_until([&] { return frame->inline_input_active.load(); }));
+        }
         Prompts prompts('n');
         frame->Close();
         ASSERT_TRUE(closed());

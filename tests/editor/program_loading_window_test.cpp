@@ -138,7 +138,9 @@ TEST_F(ProgramLoadingTest, WhatLoadCannotOpenIsSpokenAndChangesNothing) {
             return words.size() >= 2 && words.back() == "Ready";
         }));
         const auto words = spoken_since(before);
-        if (!message.empty()) EXPECT_EQ(words.front(), message);
+        if (!message.empty()) {
+            EXPECT_EQ(words.front(), message);
+        }
         EXPECT_EQ(words.front().find("loaded"), std::string::npos) << words.front();
         EXPECT_EQ(editor_text(), "10 PRINT \"MINE\"");
         EXPECT_EQ(frame->program_text->current_program_filename, std::optional<std::string>("mine.bas"));
