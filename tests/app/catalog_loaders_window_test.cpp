@@ -109,7 +109,9 @@ TEST_F(CatalogLoadersTest, ParseErrorsAreReadOutOnceEachBeforeTheModeOrTheRun) {
             EXPECT_LT(at(e10), at(e20));
             EXPECT_LT(at(e20), at(end));
             // (A run clears the console.)
-            if (!c.run_after) EXPECT_NE(console.find(" - " + e10 + "\n - " + e20), std::string::npos) << console;
+            if (!c.run_after) {
+                EXPECT_NE(console.find(" - " + e10 + "\n - " + e20), std::string::npos) << console;
+            }
         }
         if (c.run_after) {
             EXPECT_EQ(count(said, "Interactive mode"), 0u);
