@@ -70,6 +70,9 @@ int MyFrame::_pitch_period_to_absmiddle(int pitch_period) const {
 void MyFrame::_shutdown_workers(bool speak_memory_error) {
     if (workers_shut_down_) return;
     workers_shut_down_ = true;
+    // A run waiting for speech or a sound lets go at once, so that it ends
+    // before what it uses goes away.
+    if (program_output_) program_output_->close();
     if (_update_check_timer) _update_check_timer->Stop();
     if (_analytics_timer) _analytics_timer->Stop();
     // Usage events still under way are dropped, not waited for.

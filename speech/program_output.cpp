@@ -176,7 +176,7 @@ void ProgramOutput::_display_output(const std::string& text, const DisplayOutput
         deps_.simple_append(shown);
     }
 
-    if (is_blank_text(text)) {
+    if (is_blank_text(text) || closed()) {
         post_completion(options.completion_callback);
         return;
     }
@@ -203,8 +203,10 @@ void ProgramOutput::_display_output(const std::string& text, const DisplayOutput
     post_completion(options.completion_callback);
 }
 
+void ProgramOutput::close() { closed_->set(); }
+
 void ProgramOutput::_speak_one_segment(std::string_view text_seg, int pitch) {
-    if (is_blank_text(text_seg)) return;
+    if (is_blank_text(text_seg) || closed()) return;
     if (is_short_punct_seq(text_seg)) {
         try {
             play_and_wait(msg::SoundParams{{}, kShortRestMs, 5}, kShortRestWaitMs);
@@ -234,7 +236,7 @@ void ProgramOutput::wait_for_speech(const EventPtr& event) {
     // The speech worker sets the event when the piece has been spoken or
     // cut; once the window closes nobody speaks any more.
     while (!event->wait_for(kSpeechWaitSlice)) {
-        if (deps_.stop_event->is_set()) return;
+        if (deps_.stop_event->is_set() || closed()) return;
     }
 }
 
@@ -242,8 +244,13 @@ void ProgramOutput::queue_and_wait(SoundMessage message, const EventPtr& event, 
     Clock& clock = *deps_.clock;
     const auto deadline =
         clock.now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(timeout_ms));
+    if (closed()) return;
     deps_.sound_queue->put(std::move(message));
-    clock.wait_until(event.get(), deadline);
+    // In slices: a closing window does not wait for the sound to end.
+    while (!closed()) {
+        const auto slice_end = std::min(deadline, clock.now() + kSpeechWaitSlice);
+        if (clock.wait_until(event.get(), slice_end) || slice_end >= deadline) return;
+    }
 }
 
 void ProgramOutput::play_and_wait(msg::SoundParams params, double timeout_ms) {

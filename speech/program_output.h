@@ -104,6 +104,11 @@ public:
     // Runs one command; returns the running pitch after it.
     int _execute_scs_command(char cmd, std::string_view param, int pitch);
 
+    // The window closes: waits for speech or a sound under way end within
+    // a slice of 50 ms, and output from now on is shown but neither spoken
+    // nor waited for. Any thread.
+    void close();
+
 private:
     // Queues a sound and waits for it at most `timeout_ms`.
     void play_and_wait(msg::SoundParams params, double timeout_ms);
@@ -111,7 +116,10 @@ private:
     void wait_for_speech(const EventPtr& event);
     void post_completion(const std::function<void()>& callback);
 
+    bool closed() const { return closed_->is_set(); }
+
     Dependencies deps_;
+    EventPtr closed_ = make_event();
 };
 
 }  // namespace vontra

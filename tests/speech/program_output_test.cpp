@@ -312,5 +312,31 @@ TEST_F(ProgramOutputTest, AWaitForSpeechEndsWhenTheWindowCloses) {
     EXPECT_EQ(tts->size(), 1u);
 }
 
+TEST_F(ProgramOutputTest, CloseEndsAWaitUnderWayAndLaterOutputIsOnlyShown) {
+    // Nobody speaks or plays: without close each wait would last its
+    // whole time-out (a minute for the tone and the silence).
+    for (const std::string text : {"nobody speaks this", "!%T440/99999999", "!%W99999999"}) {
+        ProgramOutput output(deps());
+        std::thread closer([&] {
+            testing::wait_until([&] { return !tts->empty() || !sound->empty(); });
+            output.close();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        output._display_output(text);
+        closer.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << text;
+        tts->clear();
+        sound->clear();
+
+        bool done = false;
+        output._display_output("after !%E3close", Opts().done([&] { done = true; }));
+        output._display_output("cut", Opts().nonblocking());
+        EXPECT_TRUE(done) << text;
+        EXPECT_TRUE(tts->empty()) << text;
+        EXPECT_TRUE(sound->empty()) << text;
+        EXPECT_EQ(console().back(), "append [cut\n]") << text;
+    }
+}
+
 }  // namespace
 }  // namespace vontra
