@@ -1,5 +1,6 @@
 #include "speech/speech_calls.h"
 
+#include <condition_variable>
 #include <thread>
 
 #include "lang/lang.h"
@@ -29,9 +30,11 @@ struct SpeechCalls::Shared {
     }
 
     const Dependencies deps;
-    std::mutex mutex;  // guards closed and waiting
+    std::mutex mutex;  // guards closed, waiting and running
+    std::condition_variable idle;  // running went back to 0
     bool closed = false;
     std::vector<std::weak_ptr<Event>> waiting;
+    int running = 0;  // follow-ups under way
 };
 
 namespace {
@@ -62,6 +65,10 @@ void SpeechCalls::close() {
     }
     for (auto& w : waiting)
         if (auto e = w.lock()) e->set();
+    // A follow-up already under way may still use what the window owns
+    // (the translation catalogue, the queues): wait until it is done.
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    shared_->idle.wait(lock, [this] { return shared_->running == 0; });
 }
 
 void SpeechCalls::wait_then(EventPtr event, std::function<void()> then) const {
@@ -82,8 +89,14 @@ void SpeechCalls::wait_then(EventPtr event, std::function<void()> then) const {
             {
                 std::lock_guard<std::mutex> lock(shared->mutex);
                 if (shared->closed) return;
+                ++shared->running;
             }
-            then();
+            try {
+                then();
+            } catch (...) {
+            }
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            if (--shared->running == 0) shared->idle.notify_all();
         }).detach();
     } catch (const std::exception&) {
     }

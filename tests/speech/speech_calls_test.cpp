@@ -196,3 +196,31 @@ TEST_F(SpeechCallsTest, ClosingReleasesWaitersWithoutTheirFollowUps) {
     while (auto m = queue->get_nowait()) purges += std::holds_alternative<msg::SPEAK_PURGE>(*m);
     EXPECT_EQ(purges, 0u);  // no "Ready"
 }
+
+TEST_F(SpeechCallsTest, ClosingWaitsForAFollowUpAlreadyUnderWay) {
+    // The follow-up may use what the window frees once close() returns.
+    auto entered = make_event();
+    auto release = make_event();
+    std::atomic<bool> follow_up_done{false};
+    SpeechCalls::Dependencies d;
+    d.tts_queue = queue;
+    d.post_to_gui = [&](std::function<void()>) {
+        entered->set();
+        release->wait_for(10s);
+        follow_up_done = true;
+    };
+    SpeechCalls blocking(std::move(d));
+    blocking._speak_nonblocking_with_done("spoken", [] {});
+    ASSERT_TRUE(entered->wait_for(10s));
+    std::atomic<bool> done_when_closed{false};
+    std::thread closer([&] {
+        blocking.close();
+        done_when_closed = follow_up_done.load();
+    });
+    // Time for close() to get under way; it must not return before the
+    // follow-up is done.
+    std::this_thread::sleep_for(100ms);
+    release->set();
+    closer.join();
+    EXPECT_TRUE(done_when_closed);
+}
