@@ -202,6 +202,9 @@ void MyFrame::build_widgets() {
 MyFrame::~MyFrame() {
     gui_post_->detach();
     _shutdown_workers();
+    // The members go before the child windows do; GTK may move the focus
+    // away from the sink in between.
+    if (auto* sink = dynamic_cast<KeySink*>(key_sink)) sink->release();
 }
 
 void MyFrame::post_to_gui(std::function<void()> work) const { gui_post_->post(std::move(work)); }

@@ -23,6 +23,14 @@ public:
 
     // Only code gives it the focus (a run start): Tab never lands on it.
     bool AcceptsFocusFromKeyboard() const override { return false; }
+
+    // The window closes: its RunKeyboard goes before the sink does, and GTK
+    // may still move the focus away from the sink after that. From here on
+    // the sink's events reach the keyboard no more.
+    void release();
+
+private:
+    RunKeyboard* keyboard_;
 };
 
 }  // namespace vontra
