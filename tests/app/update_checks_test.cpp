@@ -106,9 +106,11 @@ TEST_F(UpdateChecksTest, AFindWhileTheMenuIsTheStartScreenEndsItAndTheOfferFollo
     testing::RunWhenReady watch([&] { return frame && frame->_startup_modal_dlg; },
                                 [&] {
                                     menu = dynamic_cast<ApplicationMenuDialog*>(frame->_startup_modal_dlg);
-                                    // Hidden when its modal loop ends, with its code set.
+                                    // Read when it hides: by its destroy event the
+                                    // dialog part of it is already gone.
                                     menu->Bind(wxEVT_SHOW, [&](wxShowEvent& e) {
-                                        if (!e.IsShown()) menu_result = menu->GetReturnCode();
+                                        if (e.GetEventObject() == menu && !e.IsShown())
+                                            menu_result = menu->GetReturnCode();
                                         e.Skip();
                                     });
                                 });
