@@ -55,12 +55,16 @@ TEST_F(CatalogDialogTest, ListKeysAndWhatTheyQueue) {
         EXPECT_EQ(tts_interrupt_event->is_set(), c.cut_now) << c.name;
         const auto tones = sounds();
         EXPECT_EQ(tones.size(), c.tone ? 1u : 0u) << c.name;
-        if (c.tone) EXPECT_TRUE(is_boundary_tone(tones[0])) << c.name;
+        if (c.tone) {
+            EXPECT_TRUE(is_boundary_tone(tones[0])) << c.name;
+        }
         clock->advance(9ms);
         pump_for(30ms);
         EXPECT_EQ(cuts(), cuts_before) << c.name << ": nothing before 10 ms";
         clock->advance(1ms);
-        if (c.cut_later) EXPECT_TRUE(pump_until([&] { return cuts() > cuts_before; })) << c.name;
+        if (c.cut_later) {
+            EXPECT_TRUE(pump_until([&] { return cuts() > cuts_before; })) << c.name;
+        }
         clock->advance(139ms);
         pump_for(30ms);
         EXPECT_EQ(said().size(), said_before) << c.name << ": nothing before 150 ms";
@@ -72,7 +76,9 @@ TEST_F(CatalogDialogTest, ListKeysAndWhatTheyQueue) {
             EXPECT_EQ(said().size(), said_before) << c.name;
         }
         EXPECT_EQ(d->ended() ? d->GetReturnCode() : 0, c.code) << c.name;
-        if (!c.goes_on && !c.tone) EXPECT_EQ(d->file_list->GetFirstSelected(), c.row) << c.name;
+        if (!c.goes_on && !c.tone) {
+            EXPECT_EQ(d->file_list->GetFirstSelected(), c.row) << c.name;
+        }
     }
 }
 

@@ -150,7 +150,9 @@ TEST_F(CatalogDialogTest, EveryWayOutEndsWithItsCode) {
         ASSERT_TRUE(pump_until([&] { return !d->IsShown(); })) << c.name;
         EXPECT_EQ(d->GetReturnCode(), c.code) << c.name;
         EXPECT_EQ(d->selected_record.has_value(), c.code == wxID_OK) << c.name;
-        if (d->selected_record) EXPECT_EQ(d->selected_record->name, "Alpha");
+        if (d->selected_record) {
+            EXPECT_EQ(d->selected_record->name, "Alpha");
+        }
         EXPECT_TRUE(d->ended());
     }
 }

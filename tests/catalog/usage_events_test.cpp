@@ -59,7 +59,9 @@ TEST_F(UsageEventsTest, CollectAnalyticsDecidesAtTheCallAndUserIdIsTakenThen) {
         UsageEvents events({.settings = &settings});
         events.send_analytics("app_start", "1.8");
         // Not started at all when it may not send.
-        if (c.bodies.empty()) EXPECT_EQ(events.running(), 0);
+        if (c.bodies.empty()) {
+            EXPECT_EQ(events.running(), 0);
+        }
         // What changes after the call does not change the event.
         settings.set("user_id", "changed");
         settings.set("collect_analytics", !settings.get_bool("collect_analytics", true));

@@ -218,8 +218,12 @@ TEST_F(SettingsValuesTest, NoPrintersAndNoVoices) {
         const Json out = ok(d);
         EXPECT_EQ(out.contains("printer_name"), given.contains("printer_name"));
         EXPECT_EQ(out.contains("voice_name"), given.contains("voice_name"));
-        if (given.contains("printer_name")) EXPECT_EQ(out["printer_name"], "Laser");
-        if (given.contains("voice_name")) EXPECT_EQ(out["voice_name"], "Bob");
+        if (given.contains("printer_name")) {
+            EXPECT_EQ(out["printer_name"], "Laser");
+        }
+        if (given.contains("voice_name")) {
+            EXPECT_EQ(out["voice_name"], "Bob");
+        }
         dialog.reset();
     }
 }
