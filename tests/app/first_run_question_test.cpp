@@ -21,13 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::pump_until;
 
-std::string file_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class FirstRunQuestionTest : public testing::WindowTest {
 protected:
     void SetUp() override {
@@ -90,7 +83,7 @@ TEST_F(FirstRunQuestionTest, TheFirstStartAsksAndEachAnswerLeadsOn) {
             // Under Xvfb without a window manager the box is not activated,
             // so the focus it asks for stays pending: Yes is its default.
             yes_focused = box.GetDefaultItem() == box.FindWindow(wxID_YES);
-            file_when_asked = file_text(settings_file());
+            file_when_asked = testing::read_whole_file(settings_file());
             box.press_key(c.key, 0, c.key);
         });
         make_frame();
@@ -109,14 +102,14 @@ TEST_F(FirstRunQuestionTest, TheFirstStartAsksAndEachAnswerLeadsOn) {
         EXPECT_TRUE(std::any_of(speaks.begin() + from, speaks.end(),
                                 [&](const auto& call) { return call.text.find(expected) != std::string::npos; }));
         if (c.game_setup) {
-            const auto saved = nlohmann::json::parse(file_text(settings_file()));
+            const auto saved = nlohmann::json::parse(testing::read_whole_file(settings_file()));
             EXPECT_EQ(saved.value("startupaction", ""), "catalog");
             EXPECT_EQ(saved.value("run_after_open_from_catalog", false), true);
             EXPECT_EQ(saved.value("suppress_load_errors_after_loading", false), true);
             EXPECT_EQ(saved.value("announce_running_on_start", true), false);
             EXPECT_EQ(saved.value("after_run_action", ""), "startup_screen");
         } else {
-            EXPECT_EQ(file_text(settings_file()), file_when_asked);
+            EXPECT_EQ(testing::read_whole_file(settings_file()), file_when_asked);
             EXPECT_TRUE(pump_until([&] {
                 const auto all = spoken();
                 return all.size() >= 2 && all[all.size() - 2].ends_with("Ready") && all.back() == "Interactive mode";
@@ -136,7 +129,7 @@ TEST_F(FirstRunQuestionTest, YesStoresTheGameSetUpAndOpensTheCatalogNoChangesNot
         log.clear();
         frame->settings.set("startupaction", "conversational");
         frame->_save_settings();
-        const std::string before = file_text(settings_file());
+        const std::string before = testing::read_whole_file(settings_file());
         AccessibleMessageDialog::ScopedTestHook hook([&](AccessibleMessageDialog& box) { box.answer(answer); });
         ask_first_run_question(recorded_dependencies());
         EXPECT_TRUE(log.empty()) << "the follow-up waits for the GUI thread";
@@ -144,10 +137,10 @@ TEST_F(FirstRunQuestionTest, YesStoresTheGameSetUpAndOpensTheCatalogNoChangesNot
         if (answer == wxID_YES) {
             EXPECT_EQ(log, std::vector<std::string>{"catalog"});
             EXPECT_EQ(frame->settings.get_string("startupaction", ""), "catalog");
-            EXPECT_NE(file_text(settings_file()), before);
+            EXPECT_NE(testing::read_whole_file(settings_file()), before);
         } else {
             EXPECT_EQ(log, std::vector<std::string>{"interactive"});
-            EXPECT_EQ(file_text(settings_file()), before);
+            EXPECT_EQ(testing::read_whole_file(settings_file()), before);
         }
     }
 }

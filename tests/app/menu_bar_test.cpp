@@ -276,7 +276,6 @@ TEST_F(MenuBarTest, EachItemRunsTheActionOfItsRow) {
 
 TEST_F(MenuBarTest, AShortcutPressedRunsItsCommandOnceEvenWhenTheWindowsTableHasItToo) {
     MyFrame& f = *frame;
-    testing::SettingsDialogCloser close_settings;
     struct Key {
         int code;
         int modifiers;

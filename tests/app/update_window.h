@@ -79,12 +79,7 @@ public:
     void run_posted() {
         for (auto& work : std::exchange(posted, {})) work();
     }
-    std::string record() const {
-        std::ifstream in(record_);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string record() const { return read_whole_file(record_); }
 
     TempDir program_, temp_, record_dir_;
     TestHttpsServer server_;

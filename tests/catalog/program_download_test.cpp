@@ -20,13 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 unsigned mode_of(const std::filesystem::path& p) {
     struct stat st {};
     return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
@@ -52,7 +45,7 @@ protected:
             .reset_to_conversational_mode = [this] { steps.push_back("mode"); },
             .open_downloaded =
                 [this](ProgramLoader loader, const std::filesystem::path& file) {
-                    loaded.push_back({loader, file, read_file(file), mode_of(file)});
+                    loaded.push_back({loader, file, read_whole_file(file), mode_of(file)});
                     remove_downloaded_file(file);
                     steps.push_back("loaded");
                 },
