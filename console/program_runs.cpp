@@ -290,6 +290,14 @@ void ProgramRuns::_set_interpreter_running_state_on_main_thread(bool state, cons
     if (!state) _unlock_window_after_run();
 }
 
+void ProgramRuns::focus_field_of_active_mode() {
+    if (deps_.get_active_mode() == "editor") {
+        if (deps_.editor) deps_.editor->SetFocus();
+    } else {
+        focus_keeping_caret(deps_.input_field);
+    }
+}
+
 void ProgramRuns::_unlock_window_after_run() {
     deps_.release_held_keys();
     const bool was_locked = run_locked_window_;
@@ -297,11 +305,7 @@ void ProgramRuns::_unlock_window_after_run() {
     // An answer begun for an INPUT that the run's end abandoned is dropped.
     // A listing locks nothing: what the user typed meanwhile stays.
     if (was_locked && deps_.input_field) deps_.input_field->Clear();
-    if (deps_.get_active_mode() == "editor") {
-        if (deps_.editor) deps_.editor->SetFocus();
-    } else {
-        focus_keeping_caret(deps_.input_field);
-    }
+    focus_field_of_active_mode();
     deps_.update_menu_state();
     // Lines typed ahead of the run may go now.
     deps_.state->command_lines.wake();
@@ -370,13 +374,7 @@ void ProgramRuns::_prepare_gui_for_conversational_input(bool announce_ready) {
     // the last line, and what the user has typed since is kept. A user who
     // went to the editor meanwhile (F6 during the greeting or a command)
     // keeps typing there.
-    if (!s.interpreter_is_running) {
-        if (deps_.get_active_mode() == "editor") {
-            if (deps_.editor) deps_.editor->SetFocus();
-        } else {
-            focus_keeping_caret(deps_.input_field);
-        }
-    }
+    if (!s.interpreter_is_running) focus_field_of_active_mode();
     // While a run is in progress the input line may be its INPUT's; the
     // end of the run gives it back.
     if (!s.interpreter_is_running) {

@@ -201,6 +201,8 @@ private:
     void _reset_run_keyboard_state();
     void _end_run_that_did_not_start(const std::string& message);
     void _unlock_window_after_run();
+    // The editor in the editor mode, else the input line (keeping its caret).
+    void focus_field_of_active_mode();
     // A menu command types its command for the user: the echo, what is
     // spoken before it runs, and the line for the command loop.
     void type_command_for_user(const std::string& command, const std::string& pre_announcement);
