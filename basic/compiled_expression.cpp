@@ -389,6 +389,7 @@ std::unique_ptr<const CompiledExpression> CompiledExpression::compile_value(Toke
     } catch (const NotCompiled&) {
         return nullptr;
     }
+    form->flatten();
     return form;
 }
 
@@ -399,27 +400,207 @@ std::unique_ptr<const CompiledExpression> CompiledExpression::compile_condition(
     } catch (const NotCompiled&) {
         return nullptr;
     }
+    form->flatten();
     return form;
 }
 
 // ---------------------------------------------------------------------------
 
-struct CompiledExpression::Frame {
-    InterpreterContext& context;
-    ScalarVars& variables;
-};
+void CompiledExpression::flatten() {
+    if (numeric_) give_codes(root_);
+}
+
+// Gives straight-line code to the nodes number() is asked for from outside
+// a flat subtree: the node itself when it can have one, else the operands
+// number() or decide() evaluate as numbers.
+void CompiledExpression::give_codes(std::uint32_t index) {
+    const auto begin = static_cast<std::uint32_t>(steps_.size());
+    std::size_t max_depth = 0;
+    if (flatten_node(index, 0, max_depth)) {
+        nodes_[index].flat_begin = begin;
+        nodes_[index].flat_end = static_cast<std::uint32_t>(steps_.size());
+        return;
+    }
+    steps_.resize(begin);
+    const Node node = nodes_[index];
+    switch (node.op) {
+        case Op::NEGATE:
+        case Op::NOT:
+        case Op::TRUTH: give_codes(node.a); break;
+        case Op::ADD:
+        case Op::SUBTRACT:
+        case Op::MULTIPLY:
+        case Op::DIVIDE:
+        case Op::POWER:
+        case Op::STRICT_RELATION:
+        case Op::ANY:
+        case Op::ALL:
+        case Op::COMPARISON:
+            give_codes(node.a);
+            give_codes(node.b);
+            break;
+        case Op::ARRAY_ELEMENT:
+        case Op::CALL:
+            for (std::uint32_t i = 0; i < node.argument_count; ++i) give_codes(arguments_[node.first_argument + i]);
+            break;
+        default: break;
+    }
+}
+
+bool CompiledExpression::flatten_node(std::uint32_t index, std::size_t depth, std::size_t& max_depth) {
+    if (depth + 1 > MAX_FLAT_DEPTH) return false;
+    max_depth = std::max(max_depth, depth + 1);
+    const Node& node = nodes_[index];
+    const auto emit = [&](Op op) {
+        steps_.push_back({.op = op, .relation_kind = node.relation_kind, .node = index});
+        return true;
+    };
+    const auto binary = [&](Op op) {
+        return flatten_node(node.a, depth, max_depth) && flatten_node(node.b, depth + 1, max_depth) && emit(op);
+    };
+    switch (node.op) {
+        case Op::CONSTANT: {
+            const double* d = std::get_if<double>(&node.constant);
+            if (!d) return false;
+            steps_.push_back({.op = Op::CONSTANT, .node = index, .constant = *d});
+            return true;
+        }
+        case Op::VARIABLE:
+            steps_.push_back({.op = Op::VARIABLE, .node = node.a});
+            return true;
+        case Op::NEGATE: return flatten_node(node.a, depth, max_depth) && emit(Op::NEGATE);
+        case Op::ADD: return binary(Op::ADD);
+        case Op::SUBTRACT: return binary(Op::SUBTRACT);
+        case Op::MULTIPLY: return binary(Op::MULTIPLY);
+        case Op::DIVIDE: return binary(Op::DIVIDE);
+        case Op::POWER: return binary(Op::POWER);
+        case Op::STRICT_RELATION: return binary(Op::STRICT_RELATION);
+        case Op::ARRAY_ELEMENT:
+            if (node.argument_count > 16) return false;
+            for (std::uint32_t i = 0; i < node.argument_count; ++i) {
+                if (!flatten_node(arguments_[node.first_argument + i], depth + i, max_depth)) return false;
+                steps_.push_back({.op = Op::INDEX, .node = index});
+            }
+            return emit(Op::ARRAY_ELEMENT);
+        case Op::CALL:
+            for (std::uint32_t i = 0; i < node.argument_count; ++i)
+                if (!flatten_node(arguments_[node.first_argument + i], depth + i, max_depth)) return false;
+            return emit(Op::CALL);
+        default: return false;
+    }
+}
+
+bool CompiledExpression::run_flat(std::uint32_t begin, std::uint32_t end, Frame& frame, double& out) const {
+    double stack[MAX_FLAT_DEPTH];
+    std::size_t top = 0;
+    for (std::uint32_t i = begin; i < end; ++i) {
+        const Step& step = steps_[i];
+        switch (step.op) {
+            case Op::CONSTANT: stack[top++] = step.constant; break;
+            case Op::VARIABLE: {
+                const double* d = std::get_if<double>(&variable(slots_[step.node], frame));
+                if (!d) return false;
+                stack[top++] = *d;
+                break;
+            }
+            case Op::NEGATE: stack[top - 1] = -stack[top - 1]; break;
+            case Op::ADD:
+                --top;
+                stack[top - 1] = stack[top - 1] + stack[top];
+                break;
+            case Op::SUBTRACT:
+                --top;
+                stack[top - 1] = stack[top - 1] - stack[top];
+                break;
+            case Op::MULTIPLY:
+                --top;
+                stack[top - 1] = stack[top - 1] * stack[top];
+                break;
+            case Op::DIVIDE:
+                --top;
+                // Division by zero is evaluate()'s to report.
+                if (stack[top] == 0.0) return false;
+                stack[top - 1] = stack[top - 1] / stack[top];
+                break;
+            case Op::POWER: {
+                --top;
+                const double x = stack[top - 1], y = stack[top];
+                // The cases power() refuses are evaluate()'s to report.
+                if (x == 0.0 && y < 0.0) return false;
+                if (x < 0.0 && std::isfinite(x) && std::isfinite(y) && std::trunc(y) != y) return false;
+                const double r = std::pow(x, y);
+                if (std::isinf(r) && std::isfinite(x) && std::isfinite(y)) return false;
+                stack[top - 1] = r;
+                break;
+            }
+            case Op::STRICT_RELATION:
+                --top;
+                stack[top - 1] = relation_holds(step.relation_kind, stack[top - 1], stack[top]) ? -1.0 : 0.0;
+                break;
+            case Op::INDEX: {
+                // Indices that do not convert are evaluate()'s to report.
+                const double t = std::trunc(stack[top - 1]);
+                if (!(t < 9223372036854775808.0 && t >= -9223372036854775808.0)) return false;
+                stack[top - 1] = t;
+                break;
+            }
+            case Op::ARRAY_ELEMENT:
+            case Op::CALL:
+                if (!run_flat_lookup(step, stack, top, frame)) return false;
+                break;
+            default: return false;  // never in straight-line code
+        }
+    }
+    out = stack[0];
+    return true;
+}
+
+bool CompiledExpression::numeric_element(const Node& node, std::span<const long long> indices, Frame& frame,
+                                         double& out) const {
+    const Slot& slot = slots_[node.a];
+    const Value& element =
+        auto_dimensioned_array(frame.context.context_array_vars(), slot.key, slot.is_string, indices.size())
+            .get_value(indices);
+    const double* d = std::get_if<double>(&element);
+    if (!d) return false;
+    out = *d;
+    return true;
+}
+
+bool CompiledExpression::run_flat_lookup(const Step& step, double* stack, std::size_t& top, Frame& frame) const {
+    const Node& node = nodes_[step.node];
+    const std::size_t count = node.argument_count;
+    top -= count;
+    if (step.op == Op::ARRAY_ELEMENT) {
+        std::array<long long, 16> indices{};
+        for (std::size_t k = 0; k < count; ++k) indices[k] = static_cast<long long>(stack[top + k]);
+        if (!numeric_element(node, std::span<const long long>(indices.data(), count), frame, stack[top])) return false;
+        ++top;
+        return true;
+    }
+    std::array<Value, 3> args;
+    for (std::size_t k = 0; k < count && k < args.size(); ++k) args[k] = stack[top + k];
+    const BuiltinArgs call{node.name, args.data(), std::min(count, args.size()), frame.context};
+    const Value result = node.function(call);
+    const double* d = std::get_if<double>(&result);
+    if (!d) return false;
+    stack[top++] = *d;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 
 Value CompiledExpression::value(InterpreterContext& context) const {
     Frame frame{context, context.context_scalar_vars()};
     double plain = 0.0;
-    if (numeric_ && number(root_, frame, plain)) return plain;
+    if (numeric_ && number_of(root_, frame, plain)) return plain;
     return evaluate(root_, frame);
 }
 
 bool CompiledExpression::plain_number(InterpreterContext& context, double& out) const {
     if (!numeric_) return false;
     Frame frame{context, context.context_scalar_vars()};
-    return number(root_, frame, out);
+    return number_of(root_, frame, out);
 }
 
 bool CompiledExpression::condition(InterpreterContext& context) const {
@@ -427,11 +608,9 @@ bool CompiledExpression::condition(InterpreterContext& context) const {
     return decide(root_, frame);
 }
 
-const Value& CompiledExpression::variable(const Slot& slot, Frame& frame) const {
-    if (slot.epoch != frame.variables.epoch()) {
-        slot.place = &frame.variables.place(slot.key, slot.is_string ? Value(std::string()) : Value(0.0));
-        slot.epoch = frame.variables.epoch();
-    }
+const Value& CompiledExpression::refresh(const Slot& slot, Frame& frame) const {
+    slot.place = &frame.variables.place(slot.key, slot.is_string ? Value(std::string()) : Value(0.0));
+    slot.epoch = frame.variables.epoch();
     return *slot.place;
 }
 
@@ -527,7 +706,7 @@ bool CompiledExpression::decide(std::uint32_t index, Frame& frame) const {
         case Op::NOT: return !decide(node.a, frame);
         case Op::COMPARISON: {
             double x = 0.0, y = 0.0;
-            if (numeric_ && number(node.a, frame, x) && number(node.b, frame, y))
+            if (numeric_ && number_of(node.a, frame, x) && number_of(node.b, frame, y))
                 return relation_holds(node.relation_kind, x, y);
             Value left = evaluate(node.a, frame);
             Value right = evaluate(node.b, frame);
@@ -535,7 +714,7 @@ bool CompiledExpression::decide(std::uint32_t index, Frame& frame) const {
         }
         case Op::TRUTH: {
             double x = 0.0;
-            if (numeric_ && number(node.a, frame, x)) return x != 0.0 || std::isnan(x);
+            if (numeric_ && number_of(node.a, frame, x)) return x != 0.0 || std::isnan(x);
             return truth(evaluate(node.a, frame));
         }
         default: return truth(evaluate(index, frame));
@@ -559,28 +738,28 @@ bool CompiledExpression::number(std::uint32_t index, Frame& frame, double& out) 
             return true;
         }
         case Op::NEGATE:
-            if (!number(node.a, frame, x)) return false;
+            if (!number_of(node.a, frame, x)) return false;
             out = -x;
             return true;
         case Op::ADD:
-            if (!number(node.a, frame, x) || !number(node.b, frame, y)) return false;
+            if (!number_of(node.a, frame, x) || !number_of(node.b, frame, y)) return false;
             out = x + y;
             return true;
         case Op::SUBTRACT:
-            if (!number(node.a, frame, x) || !number(node.b, frame, y)) return false;
+            if (!number_of(node.a, frame, x) || !number_of(node.b, frame, y)) return false;
             out = x - y;
             return true;
         case Op::MULTIPLY:
-            if (!number(node.a, frame, x) || !number(node.b, frame, y)) return false;
+            if (!number_of(node.a, frame, x) || !number_of(node.b, frame, y)) return false;
             out = x * y;
             return true;
         case Op::DIVIDE:
             // Division by zero is evaluate()'s to report.
-            if (!number(node.a, frame, x) || !number(node.b, frame, y) || y == 0.0) return false;
+            if (!number_of(node.a, frame, x) || !number_of(node.b, frame, y) || y == 0.0) return false;
             out = x / y;
             return true;
         case Op::POWER: {
-            if (!number(node.a, frame, x) || !number(node.b, frame, y)) return false;
+            if (!number_of(node.a, frame, x) || !number_of(node.b, frame, y)) return false;
             // The cases power() refuses are evaluate()'s to report.
             if (x == 0.0 && y < 0.0) return false;
             if (x < 0.0 && std::isfinite(x) && std::isfinite(y) && std::trunc(y) != y) return false;
@@ -590,7 +769,7 @@ bool CompiledExpression::number(std::uint32_t index, Frame& frame, double& out) 
             return true;
         }
         case Op::STRICT_RELATION:
-            if (!number(node.a, frame, x) || !number(node.b, frame, y)) return false;
+            if (!number_of(node.a, frame, x) || !number_of(node.b, frame, y)) return false;
             out = relation_holds(node.relation_kind, x, y) ? -1.0 : 0.0;
             return true;
         case Op::ARRAY_ELEMENT: {
@@ -598,26 +777,19 @@ bool CompiledExpression::number(std::uint32_t index, Frame& frame, double& out) 
             const std::size_t count = node.argument_count;
             if (count > indices.size()) return false;
             for (std::size_t i = 0; i < count; ++i) {
-                if (!number(arguments_[node.first_argument + i], frame, x)) return false;
+                if (!number_of(arguments_[node.first_argument + i], frame, x)) return false;
                 // Indices that do not convert are evaluate()'s to report.
                 const double t = std::trunc(x);
                 if (!(t < 9223372036854775808.0 && t >= -9223372036854775808.0)) return false;
                 indices[i] = static_cast<long long>(t);
             }
-            const Slot& slot = slots_[node.a];
-            const Value& element =
-                auto_dimensioned_array(frame.context.context_array_vars(), slot.key, slot.is_string, count)
-                    .get_value(std::span<const long long>(indices.data(), count));
-            const double* d = std::get_if<double>(&element);
-            if (!d) return false;
-            out = *d;
-            return true;
+            return numeric_element(node, std::span<const long long>(indices.data(), count), frame, out);
         }
         case Op::CALL: {
             std::array<Value, 3> args;
             const std::size_t count = node.argument_count;
             for (std::size_t i = 0; i < count; ++i) {
-                if (!number(arguments_[node.first_argument + i], frame, x)) return false;
+                if (!number_of(arguments_[node.first_argument + i], frame, x)) return false;
                 if (i < args.size()) args[i] = x;
             }
             const BuiltinArgs call{node.name, args.data(), std::min(count, args.size()), frame.context};

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,9 @@ public:
         NOT,
         COMPARISON,
         TRUTH,
+        // Only in straight-line code: an array index just computed, refused
+        // when it does not convert.
+        INDEX,
     };
     enum class Relation : std::uint8_t { EQUAL, UNEQUAL, LESS, GREATER, LESS_OR_EQUAL, GREATER_OR_EQUAL };
     struct Node {
@@ -84,6 +88,11 @@ public:
         BuiltinFunction function = nullptr;
         std::string_view name{};
         Value constant{};
+        // The node's subtree as straight-line code (Step), [flat_begin,
+        // flat_end), when every node in it is one number() evaluates; else
+        // an empty range.
+        std::uint32_t flat_begin = 0;
+        std::uint32_t flat_end = 0;
     };
     // A variable or array of the program, by its key.
     struct Slot {
@@ -95,7 +104,10 @@ public:
 
 private:
     friend class ExpressionCompiler;
-    struct Frame;
+    struct Frame {
+        InterpreterContext& context;
+        ScalarVars& variables;
+    };
 
     Value evaluate(std::uint32_t node, Frame& frame) const;
     // The value of a node when it is a plain number (a double) and every
@@ -104,12 +116,57 @@ private:
     // would change. What it throws is what evaluate() throws at that point.
     bool number(std::uint32_t node, Frame& frame, double& out) const;
     bool decide(std::uint32_t node, Frame& frame) const;
-    const Value& variable(const Slot& slot, Frame& frame) const;
+    const Value& variable(const Slot& slot, Frame& frame) const {
+        return slot.epoch == frame.variables.epoch() ? *slot.place : refresh(slot, frame);
+    }
+    const Value& refresh(const Slot& slot, Frame& frame) const;
+
+    // What number() does for a subtree, in postfix order on a small stack
+    // of doubles: the same operands read in the same order, the same calls
+    // made, the same refusals. Built once, after the tree.
+    struct Step {
+        Op op = Op::CONSTANT;
+        Relation relation_kind = Relation::EQUAL;
+        std::uint32_t node = 0;  // the slot of a variable, else the node
+        double constant = 0.0;
+    };
+    static constexpr std::size_t MAX_FLAT_DEPTH = 32;
+    void flatten();
+    void give_codes(std::uint32_t node);
+    // Appends the code of `node`; false when the subtree has a node that
+    // number() refuses outright, or is too deep.
+    bool flatten_node(std::uint32_t node, std::size_t depth, std::size_t& max_depth);
+    bool run_flat(std::uint32_t begin, std::uint32_t end, Frame& frame, double& out) const;
+    // The element of the array `node` names at `indices` when it is a number.
+    bool numeric_element(const Node& node, std::span<const long long> indices, Frame& frame, double& out) const;
+    // An array element or a call of the code, its operands on `stack`.
+    bool run_flat_lookup(const Step& step, double* stack, std::size_t& top, Frame& frame) const;
+    // number(), by the node's code when it has one.
+    bool number_of(std::uint32_t node, Frame& frame, double& out) const {
+        const Node& n = nodes_[node];
+        if (n.flat_end == n.flat_begin) return number(node, frame, out);
+        if (n.flat_end - n.flat_begin == 1) {
+            // A lone constant or variable, the commonest operands.
+            const Step& step = steps_[n.flat_begin];
+            if (step.op == Op::CONSTANT) {
+                out = step.constant;
+                return true;
+            }
+            if (step.op == Op::VARIABLE) {
+                const double* d = std::get_if<double>(&variable(slots_[step.node], frame));
+                if (!d) return false;
+                out = *d;
+                return true;
+            }
+        }
+        return run_flat(n.flat_begin, n.flat_end, frame, out);
+    }
 
     std::vector<Node> nodes_;
     // The operands of calls and the indices of array elements, by node.
     std::vector<std::uint32_t> arguments_;
     std::vector<Slot> slots_;
+    std::vector<Step> steps_;
     std::uint32_t root_ = 0;
     // No text constant, string variable or text function in the tree, so
     // that number() is worth trying.

@@ -50,6 +50,8 @@ struct AssignmentPlan;
 struct ForPlan;
 struct NextPlan;
 struct IfPlan;
+struct JumpCache;
+struct JumpPlan;
 
 namespace testing {
 template <typename Interpreter>
@@ -331,6 +333,12 @@ private:
     // The index of a line number in sorted line numbers, or none.
     static std::optional<long long> _line_index_in(const std::vector<long long>& sorted_line_numbers,
                                                    long long line_number);
+    // _line_index_in through `cache`, which holds while the program's lines
+    // stay as they are.
+    // The plan of a GOTO or GOSUB (null: none is kept).
+    JumpPlan* _jump_plan(TokenSpan statement, const StatementSite& site);
+    std::optional<long long> _cached_line_index(JumpCache& cache, const std::vector<long long>& sorted_line_numbers,
+                                                long long line_number);
 
     // The value of `tokens` as _eval_expr_from_tokens gives it, by the
     // compiled form that `line` keeps for these tokens (made on first use)

@@ -64,12 +64,28 @@ struct NextPlan {
     std::vector<Target> targets;
 };
 
+// The index a jump target was last found at, kept while the program's
+// lines stay as they were (the interpreter's program version).
+struct JumpCache {
+    const std::vector<long long>* lines = nullptr;
+    std::uint64_t version = 0;
+    long long target = 0;
+    std::optional<long long> index;
+};
+
 struct IfPlan {
     bool valid = false;  // a THEN found
     PlannedExpression condition;
     // The part chosen when the condition holds, and when it does not.
     TokenSpan chosen[2];
     std::shared_ptr<const PreparedLine::Statements> statements[2];
+    JumpCache jumps[2];
+};
+
+// GOTO and GOSUB: the target's expression.
+struct JumpPlan {
+    PlannedExpression target;
+    JumpCache jump;
 };
 
 }  // namespace vontra

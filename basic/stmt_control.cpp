@@ -5,6 +5,7 @@
 
 #include "basic/errors.h"
 #include "basic/interpreter.h"
+#include "basic/statement_plans.h"
 #include "basic/statement_words.h"
 #include "lang/format.h"
 #include "lang/lang.h"
@@ -17,7 +18,7 @@ void VontraInterpreter::_push_gosub_record(GosubRecord record) {
 }
 
 void VontraInterpreter::_jump_to_line_index(long long line_index) {
-    current_line_idx = line_index;
+    current_line_idx.store(line_index, std::memory_order_release);
     then_context.reset();
     then_context_stack.clear();
 }
@@ -39,19 +40,33 @@ void VontraInterpreter::_push_gosub_return(const StatementSite& site) {
 bool VontraInterpreter::_statement_gosub(TokenSpan statement, const StatementSite& site) {
     // Inside a THEN part an empty target is line 0, which no program has.
     if (!site.in_then_context && statement.size() < 2) throw ValueError(_("GOSUB missing target line number."));
-    const long long target = to_integer(_eval_at(site.line.get(), statement.subspan(1)));
-    const auto index = _line_index_in(site.sorted_line_numbers, target);
+    JumpPlan* plan = _jump_plan(statement, site);
+    const long long target =
+        to_integer(plan ? _eval_planned(plan->target) : _eval_at(site.line.get(), statement.subspan(1)));
+    const auto index = plan ? _cached_line_index(plan->jump, site.sorted_line_numbers, target)
+                            : _line_index_in(site.sorted_line_numbers, target);
     if (!index) throw ValueError(_f("Line %s for GOSUB does not exist.", target));
     _push_gosub_return(site);
     // The subroutine runs outside the THEN part; RETURN comes back into it.
     then_context.reset();
-    current_line_idx = *index;
+    current_line_idx.store(*index, std::memory_order_release);
     return true;
 }
 
+JumpPlan* VontraInterpreter::_jump_plan(TokenSpan statement, const StatementSite& site) {
+    return _statement_plan<JumpPlan>(site, [&] {
+        JumpPlan plan;
+        plan.target = _planned(*site.line, statement.subspan(1));
+        return plan;
+    });
+}
+
 bool VontraInterpreter::_statement_goto(TokenSpan statement, const StatementSite& site) {
-    const long long target = to_integer(_eval_at(site.line.get(), statement.subspan(1)));
-    const auto index = _line_index_in(site.sorted_line_numbers, target);
+    JumpPlan* plan = _jump_plan(statement, site);
+    const long long target =
+        to_integer(plan ? _eval_planned(plan->target) : _eval_at(site.line.get(), statement.subspan(1)));
+    const auto index = plan ? _cached_line_index(plan->jump, site.sorted_line_numbers, target)
+                            : _line_index_in(site.sorted_line_numbers, target);
     if (!index) throw ValueError(_f("Line %s does not exist.", target));
     _jump_to_line_index(*index);
     return true;
@@ -79,7 +94,7 @@ bool VontraInterpreter::_statement_return(TokenSpan, const StatementSite& site) 
     const auto& position = std::get<GosubLinePosition>(record);
     then_context.reset();
     trim_for_records(position.for_stack_depth);
-    current_line_idx = position.prev_line_idx;
+    current_line_idx.store(position.prev_line_idx, std::memory_order_release);
     resume_from_cmd_index = position.next_cmd_idx;
     return true;
 }

@@ -68,7 +68,8 @@ bool VontraInterpreter::_execute_if_statement(TokenSpan if_tokens, const std::sh
     if (is_number(chosen.front())) {
         // A line number: a jump. Whatever follows it is ignored.
         const long long target = to_integer(chosen.front());
-        const auto index = _line_index_in(sorted_line_numbers, target);
+        const auto index = plan != &parsed ? _cached_line_index(plan->jumps[holds ? 1 : 0], sorted_line_numbers, target)
+                                           : _line_index_in(sorted_line_numbers, target);
         if (!index) throw ValueError(_f("Target line %s does not exist.", target));
         _jump_to_line_index(*index);
         return true;

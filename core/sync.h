@@ -2,6 +2,7 @@
 // an Event (a flag threads can wait for) and a FIFO Queue with time-outs.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -21,33 +22,34 @@ public:
     void set() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            flag_ = true;
+            flag_.store(true, std::memory_order_release);
         }
         cv_.notify_all();
     }
     void clear() {
         std::lock_guard<std::mutex> lock(mutex_);
-        flag_ = false;
+        flag_.store(false, std::memory_order_release);
     }
-    bool is_set() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return flag_;
-    }
+    // The flag is written under the lock and read without it: a set event
+    // is seen without a lock, which the run loop asks after every chunk.
+    bool is_set() const { return flag_.load(std::memory_order_acquire); }
     void wait() {
+        if (is_set()) return;
         std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait(lock, [&] { return flag_; });
+        cv_.wait(lock, [&] { return flag_.load(std::memory_order_relaxed); });
     }
     // True when the event was set within the time-out.
     template <typename Rep, typename Period>
     bool wait_for(std::chrono::duration<Rep, Period> timeout) {
+        if (is_set()) return true;
         std::unique_lock<std::mutex> lock(mutex_);
-        return cv_.wait_for(lock, timeout, [&] { return flag_; });
+        return cv_.wait_for(lock, timeout, [&] { return flag_.load(std::memory_order_relaxed); });
     }
 
 private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
-    bool flag_ = false;
+    std::atomic<bool> flag_{false};
 };
 
 using EventPtr = std::shared_ptr<Event>;
