@@ -118,14 +118,31 @@ Value logarithm(const BuiltinArgs& a, double (*f)(double)) {
     return f(x);
 }
 
+// The same computations on one number, for rows whose result is a number.
+template <double (*F)(double)>
+bool math_of(double x, double& out) {
+    out = F(x);
+    return !(std::isnan(out) && !std::isnan(x));
+}
+bool logarithm_of(double x, double& out, double (*f)(double)) {
+    if (x <= 0.0) return false;
+    out = f(x);
+    return true;
+}
+
 // The rows: a name and the function that computes it from its arguments.
 struct FunctionRow {
     std::string_view name;
     BuiltinFunction function;
+    NumericFunction numeric = nullptr;
 };
 
 constexpr std::array FUNCTION_ROWS = {
-    FunctionRow{"ABS", [](const BuiltinArgs& a) -> Value { return std::fabs(a.num(0)); }},
+    FunctionRow{"ABS", [](const BuiltinArgs& a) -> Value { return std::fabs(a.num(0)); },
+                [](double x, double& out) {
+                    out = std::fabs(x);
+                    return true;
+                }},
     FunctionRow{"ASC",
                 [](const BuiltinArgs& a) -> Value {
                     const std::string s = a.text(0);
@@ -133,7 +150,7 @@ constexpr std::array FUNCTION_ROWS = {
                     std::size_t p = 0;
                     return static_cast<double>(code_of_character(next_code_point(s, p)));
                 }},
-    FunctionRow{"ATN", math<arctangent>},
+    FunctionRow{"ATN", math<arctangent>, math_of<arctangent>},
     FunctionRow{"CHR$",
                 [](const BuiltinArgs& a) -> Value {
                     const long long code = a.integer(0);
@@ -141,13 +158,21 @@ constexpr std::array FUNCTION_ROWS = {
                         throw ValueError(_("The argument for CHR$ must be in the range 0-255."));
                     return utf8_of(character_of_code(static_cast<int>(code)));
                 }},
-    FunctionRow{"COS", math<cosine>},
-    FunctionRow{"DEG", [](const BuiltinArgs& a) -> Value { return a.num(0) * (180.0 / 3.141592653589793); }},
+    FunctionRow{"COS", math<cosine>, math_of<cosine>},
+    FunctionRow{"DEG", [](const BuiltinArgs& a) -> Value { return a.num(0) * (180.0 / 3.141592653589793); },
+                [](double x, double& out) {
+                    out = x * (180.0 / 3.141592653589793);
+                    return true;
+                }},
     FunctionRow{"EXP",
                 [](const BuiltinArgs& a) -> Value {
                     const double x = a.num(0), r = std::exp(x);
                     if (std::isinf(r) && std::isfinite(x)) throw OverflowError(_("Numeric overflow."));
                     return r;
+                },
+                [](double x, double& out) {
+                    out = std::exp(x);
+                    return !(std::isinf(out) && std::isfinite(x));
                 }},
     FunctionRow{"INT",
                 [](const BuiltinArgs& a) -> Value {
@@ -157,11 +182,18 @@ constexpr std::array FUNCTION_ROWS = {
                     if (std::isinf(x)) throw OverflowError(_("Cannot convert an infinite number to an integer."));
                     if (std::isnan(x)) throw ValueError(_("Cannot convert NaN to an integer."));
                     return std::floor(x);
+                },
+                [](double x, double& out) {
+                    if (std::isinf(x) || std::isnan(x)) return false;
+                    out = std::floor(x);
+                    return true;
                 }},
-    FunctionRow{"LDE", [](const BuiltinArgs& a) { return logarithm(a, [](double x) { return std::log10(x); }); }},
+    FunctionRow{"LDE", [](const BuiltinArgs& a) { return logarithm(a, [](double x) { return std::log10(x); }); },
+                [](double x, double& out) { return logarithm_of(x, out, [](double v) { return std::log10(v); }); }},
     FunctionRow{"LEFT$", [](const BuiltinArgs& a) -> Value { return slice(a.text(0), 0, a.integer(1)); }},
     FunctionRow{"LEN", [](const BuiltinArgs& a) -> Value { return static_cast<double>(count_code_points(a.text(0))); }},
-    FunctionRow{"LOG", [](const BuiltinArgs& a) { return logarithm(a, [](double x) { return std::log(x); }); }},
+    FunctionRow{"LOG", [](const BuiltinArgs& a) { return logarithm(a, [](double x) { return std::log(x); }); },
+                [](double x, double& out) { return logarithm_of(x, out, [](double v) { return std::log(v); }); }},
     FunctionRow{"MID$",
                 [](const BuiltinArgs& a) -> Value {
                     const std::string s = a.text(0);
@@ -179,7 +211,11 @@ constexpr std::array FUNCTION_ROWS = {
         [](const BuiltinArgs& a) -> Value { return static_cast<double>(a.context.context_peek(a.integer(0))); }},
     FunctionRow{"PEEK$",
                 [](const BuiltinArgs& a) -> Value { return hex_digits(a.context.context_peek(a.integer(0)), 2); }},
-    FunctionRow{"RAD", [](const BuiltinArgs& a) -> Value { return a.num(0) * (3.141592653589793 / 180.0); }},
+    FunctionRow{"RAD", [](const BuiltinArgs& a) -> Value { return a.num(0) * (3.141592653589793 / 180.0); },
+                [](double x, double& out) {
+                    out = x * (3.141592653589793 / 180.0);
+                    return true;
+                }},
     FunctionRow{"RIGHT$",
                 [](const BuiltinArgs& a) -> Value {
                     const std::string s = a.text(0);
@@ -193,16 +229,25 @@ constexpr std::array FUNCTION_ROWS = {
                 [](const BuiltinArgs& a) -> Value {
                     const double x = a.num(0);
                     return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0);
+                },
+                [](double x, double& out) {
+                    out = x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0);
+                    return true;
                 }},
-    FunctionRow{"SIN", math<sine>},
+    FunctionRow{"SIN", math<sine>, math_of<sine>},
     FunctionRow{"SQR",
                 [](const BuiltinArgs& a) -> Value {
                     const double x = a.num(0);
                     if (x < 0.0) throw ValueError(_("The argument for SQR cannot be negative."));
                     return std::sqrt(x);
+                },
+                [](double x, double& out) {
+                    if (x < 0.0) return false;
+                    out = std::sqrt(x);
+                    return true;
                 }},
     FunctionRow{"STR$", [](const BuiltinArgs& a) -> Value { return str_of(a.at(0)); }},
-    FunctionRow{"TAN", math<tangent>},
+    FunctionRow{"TAN", math<tangent>, math_of<tangent>},
     FunctionRow{"VAL", [](const BuiltinArgs& a) -> Value { return val_of(a.text(0)); }},
 };
 
@@ -244,7 +289,7 @@ struct Entry {
 constexpr auto builtin_table() {
     std::array<Entry, FUNCTION_ROWS.size() + FUNCTION_RULES.size()> table{};
     std::size_t n = 0;
-    for (const FunctionRow& row : FUNCTION_ROWS) table[n++] = {pack_keyword(row.name), {row.name, row.function}};
+    for (const FunctionRow& row : FUNCTION_ROWS) table[n++] = {pack_keyword(row.name), {row.name, row.function, BuiltinRule::NO_COMPUTATION, row.numeric}};
     for (const FunctionRule& rule : FUNCTION_RULES)
         table[n++] = {pack_keyword(rule.name), {rule.name, nullptr, rule.rule}};
     std::sort(table.begin(), table.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });

@@ -35,6 +35,9 @@ struct BuiltinArgs {
 };
 
 using BuiltinFunction = Value (*)(const BuiltinArgs& args);
+// What a row computes from one number, where it gives a number: false
+// where the row itself must decide (its errors).
+using NumericFunction = bool (*)(double x, double& out);
 
 // The built-ins that are no rows, each with the rule the evaluator follows.
 enum class BuiltinRule : std::uint8_t {
@@ -65,6 +68,8 @@ struct Builtin {
     std::string_view name;
     BuiltinFunction function = nullptr;  // null for a rule
     BuiltinRule rule = BuiltinRule::NO_COMPUTATION;
+    // The row's function for one number argument, when it has one.
+    NumericFunction numeric = nullptr;
 };
 
 // The built-in an upper-case name names, or null. Exactly the FUNCTION and

@@ -329,7 +329,7 @@ private:
             if (!at(")")) syntax();
             next();
             if (builtin.name.ends_with('$')) c_.form_.numeric_ = false;
-            Node node{.op = Op::CALL, .function = builtin.function, .name = builtin.name};
+            Node node{.op = Op::CALL, .function = builtin.function, .numeric = builtin.numeric, .name = builtin.name};
             c_.arguments(node, arguments);
             return c_.add(std::move(node));
         }
@@ -578,11 +578,16 @@ bool CompiledExpression::run_flat_lookup(const Step& step, double* stack, std::s
         ++top;
         return true;
     }
+    double result = 0.0;
+    if (node.numeric && count == 1 && node.numeric(stack[top], result)) {
+        stack[top++] = result;
+        return true;
+    }
     std::array<Value, 3> args;
     for (std::size_t k = 0; k < count && k < args.size(); ++k) args[k] = stack[top + k];
     const BuiltinArgs call{node.name, args.data(), std::min(count, args.size()), frame.context};
-    const Value result = node.function(call);
-    const double* d = std::get_if<double>(&result);
+    const Value value = node.function(call);
+    const double* d = std::get_if<double>(&value);
     if (!d) return false;
     stack[top++] = *d;
     return true;
@@ -597,11 +602,6 @@ Value CompiledExpression::value(InterpreterContext& context) const {
     return evaluate(root_, frame);
 }
 
-bool CompiledExpression::plain_number(InterpreterContext& context, double& out) const {
-    if (!numeric_) return false;
-    Frame frame{context, context.context_scalar_vars()};
-    return number_of(root_, frame, out);
-}
 
 bool CompiledExpression::condition(InterpreterContext& context) const {
     Frame frame{context, context.context_scalar_vars()};

@@ -44,7 +44,15 @@ public:
     // The same when the value is a plain number (a double) made of plain
     // numbers only; false otherwise, and value() then evaluates the form
     // again, which repeats nothing a first evaluation changed.
-    bool plain_number(InterpreterContext& context, double& out) const;
+    bool plain_number(InterpreterContext& context, double& out) const {
+        return plain_number(context, context.context_scalar_vars(), out);
+    }
+    // The same with the context's store of variables given.
+    bool plain_number(InterpreterContext& context, ScalarVars& variables, double& out) const {
+        if (!numeric_) return false;
+        Frame frame{context, variables};
+        return number_of(root_, frame, out);
+    }
     // Decides a form made by compile_condition. Its errors are those of the
     // condition evaluator, before eval_bool words them.
     bool condition(InterpreterContext& context) const;
@@ -86,6 +94,7 @@ public:
         std::uint32_t argument_count = 0;
         std::string_view relation{};
         BuiltinFunction function = nullptr;
+        NumericFunction numeric = nullptr;
         std::string_view name{};
         Value constant{};
         // The node's subtree as straight-line code (Step), [flat_begin,
@@ -145,21 +154,32 @@ private:
     bool number_of(std::uint32_t node, Frame& frame, double& out) const {
         const Node& n = nodes_[node];
         if (n.flat_end == n.flat_begin) return number(node, frame, out);
-        if (n.flat_end - n.flat_begin == 1) {
-            // A lone constant or variable, the commonest operands.
-            const Step& step = steps_[n.flat_begin];
-            if (step.op == Op::CONSTANT) {
-                out = step.constant;
-                return true;
-            }
-            if (step.op == Op::VARIABLE) {
-                const double* d = std::get_if<double>(&variable(slots_[step.node], frame));
-                if (!d) return false;
-                out = *d;
-                return true;
-            }
+        const Step* step = &steps_[n.flat_begin];
+        // A lone constant or variable, and one added to, taken from or
+        // multiplied by another: the commonest forms, read without the loop.
+        if (n.flat_end - n.flat_begin == 1 && leaf(step[0], frame, out)) return true;
+        if (n.flat_end - n.flat_begin == 3 && (step[2].op == Op::ADD || step[2].op == Op::SUBTRACT || step[2].op == Op::MULTIPLY)) {
+            double x = 0.0, y = 0.0;
+            if (!is_leaf(step[0]) || !is_leaf(step[1])) return run_flat(n.flat_begin, n.flat_end, frame, out);
+            if (!leaf(step[0], frame, x) || !leaf(step[1], frame, y)) return false;
+            out = step[2].op == Op::ADD ? x + y : step[2].op == Op::SUBTRACT ? x - y : x * y;
+            return true;
         }
         return run_flat(n.flat_begin, n.flat_end, frame, out);
+    }
+    static bool is_leaf(const Step& step) { return step.op == Op::CONSTANT || step.op == Op::VARIABLE; }
+    // The value of a constant or variable step; false for any other step
+    // and for a variable that does not hold a number.
+    bool leaf(const Step& step, Frame& frame, double& out) const {
+        if (step.op == Op::CONSTANT) {
+            out = step.constant;
+            return true;
+        }
+        if (step.op != Op::VARIABLE) return false;
+        const double* d = std::get_if<double>(&variable(slots_[step.node], frame));
+        if (!d) return false;
+        out = *d;
+        return true;
     }
 
     std::vector<Node> nodes_;

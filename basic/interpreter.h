@@ -328,7 +328,13 @@ private:
     // by its index in _sorted_line_numbers, or null. The pointer is good
     // until the next call: only a new program
     // version drops prepared lines, and only this call notices one.
-    const std::shared_ptr<const PreparedLine>* _prepared_line(std::size_t line_index);
+    const std::shared_ptr<const PreparedLine>* _prepared_line(std::size_t line_index) {
+        if (_prepared_version == _program_version && line_index < _prepared_lines.size() &&
+            _prepared_lines[line_index])
+            return &_prepared_lines[line_index];
+        return _prepare_line_at(line_index);
+    }
+    const std::shared_ptr<const PreparedLine>* _prepare_line_at(std::size_t line_index);
     static std::shared_ptr<const PreparedLine> _prepare_line(const VontraBasicLine& line);
     // The index of a line number in sorted line numbers, or none.
     static std::optional<long long> _line_index_in(const std::vector<long long>& sorted_line_numbers,
@@ -372,6 +378,10 @@ private:
     // `plan`: what _if_plan found in `if_tokens`; read from them when null.
     bool _execute_if_statement(TokenSpan if_tokens, const std::shared_ptr<const PreparedLine>& line,
                                const std::vector<long long>& sorted_line_numbers, IfPlan* plan = nullptr);
+    // The same with the plan found; `kept`: the plan stays with the
+    // statement, and so may keep what it finds.
+    bool _execute_if_plan(IfPlan& plan, bool kept, const std::shared_ptr<const PreparedLine>& line,
+                          const std::vector<long long>& sorted_line_numbers);
     // Where an IF's condition and its two parts are.
     static IfPlan _if_plan(TokenSpan if_tokens);
     // The first ELSE that belongs to no IF inside `tokens`.

@@ -26,10 +26,11 @@ std::shared_ptr<const PreparedLine> VontraInterpreter::_prepare_line(const Vontr
     auto prepared = std::make_shared<PreparedLine>();
     prepared->line = std::make_shared<const VontraBasicLine>(line);
     prepared->statements = _prepare_statements(prepared->line->tokens, true);
+    prepared->has_tokens = !prepared->line->tokens.empty();
     return prepared;
 }
 
-const std::shared_ptr<const PreparedLine>* VontraInterpreter::_prepared_line(std::size_t line_index) {
+const std::shared_ptr<const PreparedLine>* VontraInterpreter::_prepare_line_at(std::size_t line_index) {
     if (_prepared_version != _program_version) {
         _prepared_lines.assign(_sorted_line_numbers.size(), nullptr);
         _prepared_version = _program_version;
@@ -112,8 +113,7 @@ bool VontraInterpreter::_execute_single_line_commands(const VontraBasicLine& lin
 
 bool VontraInterpreter::_execute_prepared_line(const std::shared_ptr<const PreparedLine>& prepared,
                                                const std::vector<long long>& sorted_line_numbers) {
-    const VontraBasicLine& line_obj = *prepared->line;
-    if (line_obj.tokens.empty()) return false;
+    if (!prepared->has_tokens) return false;
     const PreparedLine::Statements& statements = prepared->statements;
 
     long long start = 0;
@@ -121,7 +121,7 @@ bool VontraInterpreter::_execute_prepared_line(const std::shared_ptr<const Prepa
         // NEXT has just jumped back: go on after its FOR when the loop
         // belongs to this line.
         last_jump_from_next = false;
-        if (!for_loop_stack.empty() && for_loop_stack.back().for_line_number == line_obj.line_number)
+        if (!for_loop_stack.empty() && for_loop_stack.back().for_line_number == prepared->line->line_number)
             start = for_loop_stack.back().cmd_part_index.value_or(0) + 1;
     } else if (resume_from_cmd_index) {
         start = *resume_from_cmd_index;

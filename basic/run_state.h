@@ -66,6 +66,9 @@ struct PreparedLine {
 
     std::shared_ptr<const VontraBasicLine> line;
     Statements statements;
+    // The line has tokens (an empty one runs nothing and consumes no
+    // resume position).
+    bool has_tokens = false;
 
     // The statement list of a chosen part [first, first + size), which lies
     // inside `statements` or inside a list already held here; the key stays

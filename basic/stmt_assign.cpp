@@ -114,7 +114,7 @@ void VontraInterpreter::_assign_by_plan(AssignmentPlan& plan) {
     double number = 0.0;
     if (!plan.element && !plan.is_string && plan.right.form && plan.place.value &&
         plan.place.epoch == scalar_vars.epoch() && std::holds_alternative<double>(*plan.place.value) &&
-        plan.right.form->plain_number(*this, number)) {
+        plan.right.form->plain_number(*this, scalar_vars, number)) {
         // A number replacing a number: nothing to count or to note.
         std::get<double>(*plan.place.value) = number;
         return;
@@ -132,7 +132,7 @@ void VontraInterpreter::_assign_by_plan(AssignmentPlan& plan) {
         for (std::size_t i = 0; i < count; ++i) {
             const PlannedExpression& index = plan.indices[i];
             double plain = 0.0;
-            if (index.form && index.form->plain_number(*this, plain)) {
+            if (index.form && index.form->plain_number(*this, scalar_vars, plain)) {
                 const double t = std::trunc(plain);
                 if (t < 9223372036854775808.0 && t >= -9223372036854775808.0) {
                     indices[i] = static_cast<long long>(t);

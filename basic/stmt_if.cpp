@@ -55,31 +55,34 @@ IfPlan VontraInterpreter::_if_plan(TokenSpan if_tokens) {
 
 bool VontraInterpreter::_execute_if_statement(TokenSpan if_tokens, const std::shared_ptr<const PreparedLine>& line,
                                               const std::vector<long long>& sorted_line_numbers, IfPlan* plan) {
-    IfPlan parsed;
-    if (!plan) {
-        parsed = _if_plan(if_tokens);
-        plan = &parsed;
-    }
-    if (!plan->valid) throw ValueError(_("Invalid IF syntax: missing 'THEN' keyword."));
-    const bool holds = eval_bool(plan->condition.tokens, plan->condition.form);
-    const TokenSpan chosen = plan->chosen[holds ? 1 : 0];
+    if (plan) return _execute_if_plan(*plan, true, line, sorted_line_numbers);
+    IfPlan parsed = _if_plan(if_tokens);
+    return _execute_if_plan(parsed, false, line, sorted_line_numbers);
+}
+
+bool VontraInterpreter::_execute_if_plan(IfPlan& plan, bool kept, const std::shared_ptr<const PreparedLine>& line,
+                                         const std::vector<long long>& sorted_line_numbers) {
+    if (!plan.valid) throw ValueError(_("Invalid IF syntax: missing 'THEN' keyword."));
+    const bool holds = eval_bool(plan.condition.tokens, plan.condition.form);
+    const int part = holds ? 1 : 0;
+    const TokenSpan chosen = plan.chosen[part];
     if (chosen.empty()) return false;
 
     if (is_number(chosen.front())) {
         // A line number: a jump. Whatever follows it is ignored.
         const long long target = to_integer(chosen.front());
-        const auto index = plan != &parsed ? _cached_line_index(plan->jumps[holds ? 1 : 0], sorted_line_numbers, target)
-                                           : _line_index_in(sorted_line_numbers, target);
+        const auto index = kept ? _cached_line_index(plan.jumps[part], sorted_line_numbers, target)
+                                : _line_index_in(sorted_line_numbers, target);
         if (!index) throw ValueError(_f("Target line %s does not exist.", target));
         _jump_to_line_index(*index);
         return true;
     }
 
     std::shared_ptr<const PreparedLine::Statements> statements;
-    if (plan != &parsed) {
-        std::shared_ptr<const PreparedLine::Statements>& kept = plan->statements[holds ? 1 : 0];
-        if (!kept) kept = _chosen_statements(*line, chosen);
-        statements = kept;
+    if (kept) {
+        std::shared_ptr<const PreparedLine::Statements>& statements_kept = plan.statements[part];
+        if (!statements_kept) statements_kept = _chosen_statements(*line, chosen);
+        statements = statements_kept;
     } else {
         statements = _chosen_statements(*line, chosen);
     }

@@ -261,6 +261,18 @@ TEST(CompiledEvaluation, EvaluationRulesHoldBothWays) {
         {"10 M(1.9)=3:PRINT M(1);M(-0.5)", " 3 0\n"},
         {"10 X=M(0*(1E308*10))", "ERROR on line 10: Cannot convert NaN to an integer.\n"},
         {"10 X=SQR(-1)", "ERROR on line 10: The argument for SQR cannot be negative.\n"},
+        // Functions of one number take a shorter way; outside their domain
+        // the ordinary way gives the error.
+        {"10 PRINT ABS(-2);SGN(-3);SGN(0);INT(-2.5);SQR(16);LOG(1);LDE(100)", " 2-1 0-3 4 0 2\n"},
+        {"10 PRINT DEG(0);RAD(0);ATN(0);COS(0);SIN(0);TAN(0);EXP(0);SIN(0,2)", " 0 0 0 1 0 0 1 0\n"},
+        {"10 X=LOG(0)", "ERROR on line 10: Math domain error in LOG.\n"},
+        {"10 X=LDE(-1)", "ERROR on line 10: Math domain error in LDE.\n"},
+        {"10 X=EXP(1000)", "ERROR on line 10: Numeric overflow.\n"},
+        {"10 X=INT(1E308*10)", "ERROR on line 10: Cannot convert an infinite number to an integer.\n"},
+        {"10 X=SIN(1E308*10)", "ERROR on line 10: Math domain error in SIN.\n"},
+        // An index that does not convert stops the element before the next
+        // index is evaluated.
+        {"10 X=M(1E30,Q(99))", "ERROR on line 10: The number is too large to convert to an integer.\n"},
     };
     for (const ProgramCase& c : cases) {
         expect_same_both_ways(c.program);
