@@ -417,8 +417,17 @@ void CompiledExpression::give_codes(std::uint32_t index) {
     const auto begin = static_cast<std::uint32_t>(steps_.size());
     std::size_t max_depth = 0;
     if (flatten_node(index, 0, max_depth)) {
-        nodes_[index].flat_begin = begin;
-        nodes_[index].flat_end = static_cast<std::uint32_t>(steps_.size());
+        Node& node = nodes_[index];
+        node.flat_begin = begin;
+        node.flat_end = static_cast<std::uint32_t>(steps_.size());
+        const Step* step = steps_.data() + begin;
+        const auto joins = [](Op op) { return op == Op::ADD || op == Op::SUBTRACT || op == Op::MULTIPLY; };
+        if (node.flat_end - begin == 1)
+            node.shape = Shape::LEAF;
+        else if (node.flat_end - begin == 3 && is_leaf(step[0]) && is_leaf(step[1]) && joins(step[2].op))
+            node.shape = Shape::LEAVES_JOINED;
+        else
+            node.shape = Shape::CODE;
         return;
     }
     steps_.resize(begin);

@@ -102,7 +102,11 @@ public:
         // an empty range.
         std::uint32_t flat_begin = 0;
         std::uint32_t flat_end = 0;
+        // How number_of reads the node: by the tree, or by its code, the
+        // commonest codes without the loop.
+        enum class Shape : std::uint8_t { TREE, LEAF, LEAVES_JOINED, CODE } shape = Shape::TREE;
     };
+    using Shape = Node::Shape;
     // A variable or array of the program, by its key.
     struct Slot {
         std::string key;
@@ -151,21 +155,21 @@ private:
     // An array element or a call of the code, its operands on `stack`.
     bool run_flat_lookup(const Step& step, double* stack, std::size_t& top, Frame& frame) const;
     // number(), by the node's code when it has one.
-    bool number_of(std::uint32_t node, Frame& frame, double& out) const {
+    [[gnu::always_inline]] bool number_of(std::uint32_t node, Frame& frame, double& out) const {
         const Node& n = nodes_[node];
-        if (n.flat_end == n.flat_begin) return number(node, frame, out);
-        const Step* step = &steps_[n.flat_begin];
-        // A lone constant or variable, and one added to, taken from or
-        // multiplied by another: the commonest forms, read without the loop.
-        if (n.flat_end - n.flat_begin == 1 && leaf(step[0], frame, out)) return true;
-        if (n.flat_end - n.flat_begin == 3 && (step[2].op == Op::ADD || step[2].op == Op::SUBTRACT || step[2].op == Op::MULTIPLY)) {
-            double x = 0.0, y = 0.0;
-            if (!is_leaf(step[0]) || !is_leaf(step[1])) return run_flat(n.flat_begin, n.flat_end, frame, out);
-            if (!leaf(step[0], frame, x) || !leaf(step[1], frame, y)) return false;
-            out = step[2].op == Op::ADD ? x + y : step[2].op == Op::SUBTRACT ? x - y : x * y;
-            return true;
+        const Step* step = steps_.data() + n.flat_begin;
+        switch (n.shape) {
+            case Shape::TREE: return number(node, frame, out);
+            case Shape::LEAF: return leaf(step[0], frame, out);
+            case Shape::LEAVES_JOINED: {
+                // One operand added to, taken from or multiplied by another.
+                double x = 0.0, y = 0.0;
+                if (!leaf(step[0], frame, x) || !leaf(step[1], frame, y)) return false;
+                out = step[2].op == Op::ADD ? x + y : step[2].op == Op::SUBTRACT ? x - y : x * y;
+                return true;
+            }
+            default: return run_flat(n.flat_begin, n.flat_end, frame, out);
         }
-        return run_flat(n.flat_begin, n.flat_end, frame, out);
     }
     static bool is_leaf(const Step& step) { return step.op == Op::CONSTANT || step.op == Op::VARIABLE; }
     // The value of a constant or variable step; false for any other step

@@ -79,6 +79,8 @@ struct IfPlan {
     // The part chosen when the condition holds, and when it does not.
     TokenSpan chosen[2];
     std::shared_ptr<const PreparedLine::Statements> statements[2];
+    // A part that is a line number: the number, once read, and where it is.
+    std::optional<long long> targets[2];
     JumpCache jumps[2];
 };
 

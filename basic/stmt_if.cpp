@@ -70,7 +70,9 @@ bool VontraInterpreter::_execute_if_plan(IfPlan& plan, bool kept, const std::sha
 
     if (is_number(chosen.front())) {
         // A line number: a jump. Whatever follows it is ignored.
-        const long long target = to_integer(chosen.front());
+        std::optional<long long>& known = plan.targets[part];
+        const long long target = known ? *known : to_integer(chosen.front());
+        if (kept) known = target;
         const auto index = kept ? _cached_line_index(plan.jumps[part], sorted_line_numbers, target)
                                 : _line_index_in(sorted_line_numbers, target);
         if (!index) throw ValueError(_f("Target line %s does not exist.", target));

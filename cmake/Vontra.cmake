@@ -4,6 +4,9 @@
 function(vontra_program target)
   add_executable(${target} ${ARGN})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VONTRA_PROGRAM_DIR})
+  if(VONTRA_ENGINE_LTO)
+    target_link_options(${target} PRIVATE -flto=auto)
+  endif()
 endfunction()
 
 # vontra_sources(<var> <dir>): every .cpp of a folder (not recursive).
