@@ -426,6 +426,8 @@ void CompiledExpression::give_codes(std::uint32_t index) {
             node.shape = Shape::LEAF;
         else if (node.flat_end - begin == 3 && is_leaf(step[0]) && is_leaf(step[1]) && joins(step[2].op))
             node.shape = Shape::LEAVES_JOINED;
+        else if (node.flat_end - begin == 2 && is_leaf(step[0]) && step[1].op == Op::CALL && nodes_[step[1].node].numeric)
+            node.shape = Shape::LEAF_CALLED;
         else
             node.shape = Shape::CODE;
         return;
@@ -499,6 +501,18 @@ bool CompiledExpression::flatten_node(std::uint32_t index, std::size_t depth, st
     }
 }
 
+bool CompiledExpression::run_code(const Node& node, Frame& frame, double& out) const {
+    if (node.shape == Shape::LEAF_CALLED) {
+        // A function of one number of an operand; outside the function's
+        // domain the code runs the function's row, which reports.
+        const Step* step = steps_.data() + node.flat_begin;
+        double x = 0.0;
+        if (!leaf(step[0], frame, x)) return false;
+        if (nodes_[step[1].node].numeric(x, out)) return true;
+    }
+    return run_flat(node.flat_begin, node.flat_end, frame, out);
+}
+
 bool CompiledExpression::run_flat(std::uint32_t begin, std::uint32_t end, Frame& frame, double& out) const {
     double stack[MAX_FLAT_DEPTH];
     std::size_t top = 0;
@@ -567,10 +581,15 @@ bool CompiledExpression::run_flat(std::uint32_t begin, std::uint32_t end, Frame&
 bool CompiledExpression::numeric_element(const Node& node, std::span<const long long> indices, Frame& frame,
                                          double& out) const {
     const Slot& slot = slots_[node.a];
-    const Value& element =
-        auto_dimensioned_array(frame.context.context_array_vars(), slot.key, slot.is_string, indices.size())
-            .get_value(indices);
-    const double* d = std::get_if<double>(&element);
+    ArrayVars& arrays = frame.context.context_array_vars();
+    const std::uint64_t epoch = frame.variables.epoch();
+    if (!slot.array.holds(&arrays, epoch, arrays.size())) {
+        BasicArray& found = auto_dimensioned_array(arrays, slot.key, slot.is_string, indices.size());
+        slot.array = {&arrays, epoch, arrays.size(), &found};
+    }
+    BasicArray& array = *slot.array.array;
+    const Value* element = array.element_if_in_range(indices);
+    const double* d = std::get_if<double>(element ? element : &array.get_value(indices));
     if (!d) return false;
     out = *d;
     return true;
@@ -614,6 +633,12 @@ Value CompiledExpression::value(InterpreterContext& context) const {
 
 bool CompiledExpression::condition(InterpreterContext& context) const {
     Frame frame{context, context.context_scalar_vars()};
+    // The commonest condition, one comparison of two numbers, as decide()
+    // decides it.
+    const Node& root = nodes_[root_];
+    double x = 0.0, y = 0.0;
+    if (root.op == Op::COMPARISON && numeric_ && number_of(root.a, frame, x) && number_of(root.b, frame, y))
+        return relation_holds(root.relation_kind, x, y);
     return decide(root_, frame);
 }
 

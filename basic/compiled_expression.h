@@ -28,6 +28,7 @@
 
 #include "basic/builtin_functions.h"
 #include "basic/interpreter_context.h"
+#include "basic/run_state.h"
 
 namespace vontra {
 
@@ -52,6 +53,11 @@ public:
         if (!numeric_) return false;
         Frame frame{context, variables};
         return number_of(root_, frame, out);
+    }
+    // The number the form is, when it is one plain number and nothing else.
+    const double* constant() const {
+        const Node& root = nodes_[root_];
+        return root.op == Op::CONSTANT ? std::get_if<double>(&root.constant) : nullptr;
     }
     // Decides a form made by compile_condition. Its errors are those of the
     // condition evaluator, before eval_bool words them.
@@ -104,7 +110,7 @@ public:
         std::uint32_t flat_end = 0;
         // How number_of reads the node: by the tree, or by its code, the
         // commonest codes without the loop.
-        enum class Shape : std::uint8_t { TREE, LEAF, LEAVES_JOINED, CODE } shape = Shape::TREE;
+        enum class Shape : std::uint8_t { TREE, LEAF, LEAVES_JOINED, LEAF_CALLED, CODE } shape = Shape::TREE;
     };
     using Shape = Node::Shape;
     // A variable or array of the program, by its key.
@@ -113,6 +119,8 @@ public:
         bool is_string = false;
         mutable std::uint64_t epoch = 0;
         mutable Value* place = nullptr;
+        // The array of the key, as last found (ArrayPlace).
+        mutable ArrayPlace array{};
     };
 
 private:
@@ -150,6 +158,8 @@ private:
     // number() refuses outright, or is too deep.
     bool flatten_node(std::uint32_t node, std::size_t depth, std::size_t& max_depth);
     bool run_flat(std::uint32_t begin, std::uint32_t end, Frame& frame, double& out) const;
+    // The code of a node of shape LEAF_CALLED or CODE.
+    bool run_code(const Node& node, Frame& frame, double& out) const;
     // The element of the array `node` names at `indices` when it is a number.
     bool numeric_element(const Node& node, std::span<const long long> indices, Frame& frame, double& out) const;
     // An array element or a call of the code, its operands on `stack`.
@@ -168,7 +178,7 @@ private:
                 out = step[2].op == Op::ADD ? x + y : step[2].op == Op::SUBTRACT ? x - y : x * y;
                 return true;
             }
-            default: return run_flat(n.flat_begin, n.flat_end, frame, out);
+            default: return run_code(n, frame, out);
         }
     }
     static bool is_leaf(const Step& step) { return step.op == Op::CONSTANT || step.op == Op::VARIABLE; }

@@ -50,7 +50,6 @@ struct AssignmentPlan;
 struct ForPlan;
 struct NextPlan;
 struct IfPlan;
-struct JumpCache;
 struct JumpPlan;
 
 namespace testing {
@@ -343,8 +342,17 @@ private:
     // stay as they are.
     // The plan of a GOTO or GOSUB (null: none is kept).
     JumpPlan* _jump_plan(TokenSpan statement, const StatementSite& site);
+    // The line number a GOTO or GOSUB plan's target gives.
+    long long _planned_target(JumpPlan& plan);
     std::optional<long long> _cached_line_index(JumpCache& cache, const std::vector<long long>& sorted_line_numbers,
-                                                long long line_number);
+                                                long long line_number) {
+        if (cache.lines == &sorted_line_numbers && cache.lines == &_sorted_line_numbers &&
+            cache.version == _program_version && cache.target == line_number)
+            return cache.index;
+        return _find_line_index(cache, sorted_line_numbers, line_number);
+    }
+    std::optional<long long> _find_line_index(JumpCache& cache, const std::vector<long long>& sorted_line_numbers,
+                                              long long line_number);
 
     // The value of `tokens` as _eval_expr_from_tokens gives it, by the
     // compiled form that `line` keeps for these tokens (made on first use)
@@ -400,7 +408,11 @@ private:
     void _push_gosub_record(GosubRecord record);
     // A jump: the run goes on at the line at `line_index`, outside every
     // THEN context.
-    void _jump_to_line_index(long long line_index);
+    void _jump_to_line_index(long long line_index) {
+        current_line_idx.store(line_index, std::memory_order_release);
+        then_context.reset();
+        then_context_stack.clear();
+    }
     // Waits for an event a statement queued with its message; a stop
     // request ends the wait early. True when the event was set.
     bool _wait_unless_stopped(Event& event);

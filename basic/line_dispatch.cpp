@@ -86,15 +86,13 @@ std::optional<long long> VontraInterpreter::_line_index_in(const std::vector<lon
     return it - sorted_line_numbers.begin();
 }
 
-std::optional<long long> VontraInterpreter::_cached_line_index(JumpCache& cache,
-                                                              const std::vector<long long>& sorted_line_numbers,
-                                                              long long line_number) {
-    // Only the program's own list has a version to key the cache on.
-    const bool own = &sorted_line_numbers == &_sorted_line_numbers;
-    if (own && cache.lines == &sorted_line_numbers && cache.version == _program_version && cache.target == line_number)
-        return cache.index;
+std::optional<long long> VontraInterpreter::_find_line_index(JumpCache& cache,
+                                                            const std::vector<long long>& sorted_line_numbers,
+                                                            long long line_number) {
     const std::optional<long long> index = _line_index_in(sorted_line_numbers, line_number);
-    if (own) cache = {&sorted_line_numbers, _program_version, line_number, index};
+    // Only the program's own list has a version to key the cache on.
+    if (&sorted_line_numbers == &_sorted_line_numbers)
+        cache = {&sorted_line_numbers, _program_version, line_number, index};
     return index;
 }
 

@@ -38,6 +38,7 @@ struct AssignmentPlan {
     PlannedExpression right;
     std::vector<PlannedExpression> indices;
     VariablePlace place;
+    ArrayPlace array;
 };
 
 struct ForPlan {
@@ -64,15 +65,6 @@ struct NextPlan {
     std::vector<Target> targets;
 };
 
-// The index a jump target was last found at, kept while the program's
-// lines stay as they were (the interpreter's program version).
-struct JumpCache {
-    const std::vector<long long>* lines = nullptr;
-    std::uint64_t version = 0;
-    long long target = 0;
-    std::optional<long long> index;
-};
-
 struct IfPlan {
     bool valid = false;  // a THEN found
     PlannedExpression condition;
@@ -87,6 +79,8 @@ struct IfPlan {
 // GOTO and GOSUB: the target's expression.
 struct JumpPlan {
     PlannedExpression target;
+    // The line number, once read, when the target is a number as written.
+    std::optional<long long> known_target;
     JumpCache jump;
 };
 

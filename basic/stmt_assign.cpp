@@ -119,7 +119,10 @@ void VontraInterpreter::_assign_by_plan(AssignmentPlan& plan) {
         std::get<double>(*plan.place.value) = number;
         return;
     }
-    Value value = _eval_planned(plan.right);
+    // A number written as such is its value; anything else is evaluated
+    // first, before the indices, as always.
+    const double* constant = plan.element && plan.right.form ? plan.right.form->constant() : nullptr;
+    Value value = constant ? Value(*constant) : _eval_planned(plan.right);
     if (plan.element) {
         std::array<long long, 16> inline_indices{};
         std::vector<long long> more_indices;
@@ -143,8 +146,15 @@ void VontraInterpreter::_assign_by_plan(AssignmentPlan& plan) {
             // ordinary way, with its errors.
             indices[i] = to_integer(_eval_planned(index));
         }
-        _auto_dimensioned_array(plan.name, plan.key, count)
-            .set_value(std::span<const long long>(indices, count), std::move(value));
+        const std::uint64_t epoch = scalar_vars.epoch();
+        if (!plan.array.holds(&array_vars, epoch, array_vars.size())) {
+            BasicArray& found = _auto_dimensioned_array(plan.name, plan.key, count);
+            plan.array = {&array_vars, epoch, array_vars.size(), &found};
+        }
+        BasicArray& array = *plan.array.array;
+        const std::span<const long long> at(indices, count);
+        const double* number = std::get_if<double>(&value);
+        if (!number || !array.set_number(at, *number)) array.set_value(at, std::move(value));
         return;
     }
     if (plan.is_string) _track_string_var_extension(plan.key, value);

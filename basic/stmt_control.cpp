@@ -17,12 +17,6 @@ void VontraInterpreter::_push_gosub_record(GosubRecord record) {
     return_stack.push_back(std::move(record));
 }
 
-void VontraInterpreter::_jump_to_line_index(long long line_index) {
-    current_line_idx.store(line_index, std::memory_order_release);
-    then_context.reset();
-    then_context_stack.clear();
-}
-
 bool VontraInterpreter::_wait_unless_stopped(Event& event) {
     while (!event.wait_for(std::chrono::milliseconds(10)))
         if (_stop_requested) return false;
@@ -42,7 +36,7 @@ bool VontraInterpreter::_statement_gosub(TokenSpan statement, const StatementSit
     if (!site.in_then_context && statement.size() < 2) throw ValueError(_("GOSUB missing target line number."));
     JumpPlan* plan = _jump_plan(statement, site);
     const long long target =
-        to_integer(plan ? _eval_planned(plan->target) : _eval_at(site.line.get(), statement.subspan(1)));
+        plan ? _planned_target(*plan) : to_integer(_eval_at(site.line.get(), statement.subspan(1)));
     const auto index = plan ? _cached_line_index(plan->jump, site.sorted_line_numbers, target)
                             : _line_index_in(site.sorted_line_numbers, target);
     if (!index) throw ValueError(_f("Line %s for GOSUB does not exist.", target));
@@ -51,6 +45,13 @@ bool VontraInterpreter::_statement_gosub(TokenSpan statement, const StatementSit
     then_context.reset();
     current_line_idx.store(*index, std::memory_order_release);
     return true;
+}
+
+long long VontraInterpreter::_planned_target(JumpPlan& plan) {
+    if (plan.known_target) return *plan.known_target;
+    const long long target = to_integer(_eval_planned(plan.target));
+    if (plan.target.form && plan.target.form->constant()) plan.known_target = target;
+    return target;
 }
 
 JumpPlan* VontraInterpreter::_jump_plan(TokenSpan statement, const StatementSite& site) {
@@ -64,7 +65,7 @@ JumpPlan* VontraInterpreter::_jump_plan(TokenSpan statement, const StatementSite
 bool VontraInterpreter::_statement_goto(TokenSpan statement, const StatementSite& site) {
     JumpPlan* plan = _jump_plan(statement, site);
     const long long target =
-        to_integer(plan ? _eval_planned(plan->target) : _eval_at(site.line.get(), statement.subspan(1)));
+        plan ? _planned_target(*plan) : to_integer(_eval_at(site.line.get(), statement.subspan(1)));
     const auto index = plan ? _cached_line_index(plan->jump, site.sorted_line_numbers, target)
                             : _line_index_in(site.sorted_line_numbers, target);
     if (!index) throw ValueError(_f("Line %s does not exist.", target));

@@ -2,6 +2,7 @@
 // NEXT steps the variable, tests the end and, while the loop goes on,
 // sends execution back to the statement after the FOR.
 #include <algorithm>
+#include <optional>
 
 #include "basic/errors.h"
 #include "basic/interpreter.h"
@@ -154,19 +155,28 @@ NextPlan VontraInterpreter::_next_plan(TokenSpan args) {
     return plan;
 }
 
+namespace {
+
+// Keys are one or two characters: compared without a call.
+bool same_key(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+}  // namespace
+
 bool VontraInterpreter::_statement_next(TokenSpan statement, const StatementSite& site) {
     const TokenSpan args = statement.subspan(1);
-    NextPlan parsed;
+    std::optional<NextPlan> parsed;
     const NextPlan* plan = _statement_plan<NextPlan>(site, [&] { return _next_plan(args); });
-    if (!plan) {
-        parsed = _next_plan(args);
-        plan = &parsed;
-    }
+    if (!plan) plan = &parsed.emplace(_next_plan(args));
     if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
     // The names between commas; a bare NEXT names the innermost loop.
     for (const NextPlan::Target& target : plan->targets) {
         if (for_loop_stack.empty()) throw ValueError(_("NEXT without FOR."));
-        if (!target.name.empty() && target.key != for_loop_stack.back().key) {
+        if (!target.name.empty() && !same_key(target.key, for_loop_stack.back().key)) {
             // NEXT of an outer loop ends the loops inside it.
             auto it = std::find_if(for_loop_stack.rbegin(), for_loop_stack.rend(),
                                    [&](const ForRecord& r) { return r.key == target.key; });
@@ -191,7 +201,13 @@ bool VontraInterpreter::_statement_next(TokenSpan statement, const StatementSite
             value = as_double(var->second);
         }
         value += record.step_value;
-        _store_scalar(record.key, record.place, value);
+        double* stored = record.place.value && record.place.epoch == scalar_vars.epoch()
+                             ? std::get_if<double>(record.place.value)
+                             : nullptr;
+        if (stored)
+            *stored = value;  // a number replacing a number: nothing to count
+        else
+            _store_scalar(record.key, record.place, value);
         if (!loop_goes_on(value, record.end_value, record.step_value)) {
             for_loop_stack.pop_back();
             continue;

@@ -127,6 +127,29 @@ public:
         set_value(std::span<const long long>(indices.begin(), indices.size()), std::move(value));
     }
 
+    // The element at `indices` when there is one index per dimension and
+    // each is in range; null otherwise (get_value and set_value then give
+    // the error).
+    Value* element_if_in_range(std::span<const long long> indices) {
+        if (indices.size() != dims.size()) return nullptr;
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i < dims.size(); ++i) {
+            if (indices[i] < 0 || indices[i] >= dims[i]) return nullptr;
+            offset = offset * static_cast<std::size_t>(dims[i]) + static_cast<std::size_t>(indices[i]);
+        }
+        return &data[offset];
+    }
+    // set_value of a number into a numeric array's number, in place; false
+    // (nothing stored) where set_value must decide.
+    bool set_number(std::span<const long long> indices, double value) {
+        if (is_string) return false;
+        Value* element = element_if_in_range(indices);
+        double* number = element ? std::get_if<double>(element) : nullptr;
+        if (!number) return false;
+        *number = value;
+        return true;
+    }
+
     // The size of each dimension (bound + 1).
     std::vector<long long> dims;
     bool is_string = false;

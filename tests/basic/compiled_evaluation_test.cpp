@@ -270,6 +270,12 @@ TEST(CompiledEvaluation, EvaluationRulesHoldBothWays) {
         {"10 X=EXP(1000)", "ERROR on line 10: Numeric overflow.\n"},
         {"10 X=INT(1E308*10)", "ERROR on line 10: Cannot convert an infinite number to an integer.\n"},
         {"10 X=SIN(1E308*10)", "ERROR on line 10: Math domain error in SIN.\n"},
+        // An array is found again after CLEAR, DIM and the making of another.
+        {"10 A(1)=5:CLEAR:A(1)=A(1)+1:PRINT A(1)", " 1\n"},
+        {"10 FOR I=1 TO 2:A(I)=I:B(I)=A(I)*2:NEXT:PRINT A(2);B(2)", " 2 4\n"},
+        {"10 A(1)=1:CLEAR:DIM A(3):A(3)=7:PRINT A(3);A(1)", " 7 0\n"},
+        {"10 A$(1)=\"X\":A$(2)=5", "ERROR on line 10: Cannot assign a number to a string array.\n"},
+        {"10 A(10)=1:A(11)=1", "ERROR on line 10: Index 11 is out of range for the last dimension (0-10).\n"},
         // An index that does not convert stops the element before the next
         // index is evaluated.
         {"10 X=M(1E30,Q(99))", "ERROR on line 10: The number is too large to convert to an integer.\n"},
