@@ -1,9 +1,9 @@
 // What the window costs a user's machine while it waits: the program
-// started as a user starts it (on an X server of its own, SDL's dummy
-// audio driver, a fresh per-user folder), with its resident memory 3 s
-// after the start, how long the spoken greeting took, and then, idle,
-// its wake-ups (voluntary context switches of every thread) and CPU time
-// over ten seconds. With the recording speech engine (the greeting's time
+// started as a user starts it after the first time (on an X server of its
+// own, SDL's dummy audio driver, a per-user folder holding only the chosen
+// language), with its resident memory 3 s after the start, how long the
+// spoken greeting took, and then, idle, its wake-ups (voluntary context
+// switches of every thread) and CPU time over ten seconds. With the recording speech engine (the greeting's time
 // is read from its log) and with the real espeak-ng voice.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -76,6 +76,11 @@ void run_window(benchmark::State& state, bool recording) {
     const std::string program = (program_dir / "vontra").string();
     for (auto _ : state) {
         vontra::testing::TempDir app;
+        // A start after the first one: with no settings file the window
+        // would sit in the first-start question, speaking it, instead of
+        // waiting idle. Every other setting keeps its default.
+        fs::create_directories(app.path() / "Kelbin/VontraBasicInterpreter");
+        std::ofstream(app.path() / "Kelbin/VontraBasicInterpreter/settings.json") << R"({"language": "en"})";
         const fs::path log = app.path() / "said.jsonl";
         std::vector<std::string> env_text = {"DISPLAY=" + display, "APPDATA=" + app.path().string(),
                                              "SDL_AUDIODRIVER=dummy", "GDK_BACKEND=x11", "NO_AT_BRIDGE=1",
