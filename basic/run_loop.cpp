@@ -69,7 +69,21 @@ bool VontraInterpreter::_run_step(const std::vector<long long>& lines) {
             // Line numbers and lines change together, so every number has
             // its line; a missing one is passed over rather than trusted.
             const std::shared_ptr<const PreparedLine>* prepared = _prepared_line(static_cast<size_t>(index));
-            const bool jumped = prepared ? _execute_prepared_line(*prepared, lines) : false;
+            bool jumped = false;
+            if (prepared) {
+                const PreparedLine& line = **prepared;
+                if (line.statements.size() == 1 && line.has_tokens && !last_jump_from_next && !resume_from_cmd_index) {
+                    // A line of one statement, entered from its start: the
+                    // statement itself, as the dispatcher would run it.
+                    const PreparedStatement& statement = line.statements.front();
+                    if (!statement.tokens.empty())
+                        jumped = (this->*statement.handler)(statement.tokens,
+                                                            StatementSite{*prepared, lines, 0, false, &statement}) ||
+                                 then_context;
+                } else {
+                    jumped = _execute_prepared_line(*prepared, lines);
+                }
+            }
             if (!jumped && !then_context && _is_running) advance();
         }
     } catch (const BasicShutdown&) {
