@@ -46,6 +46,17 @@ CompiledExpression::Relation relation_kind(std::string_view r) {
     return R::GREATER_OR_EQUAL;
 }
 
+// x to the power y as the number path gives it; false for the cases
+// power() refuses, which are evaluate()'s to report.
+bool power_of(double x, double y, double& out) {
+    if (x == 0.0 && y < 0.0) return false;
+    if (x < 0.0 && std::isfinite(x) && std::isfinite(y) && std::trunc(y) != y) return false;
+    const double r = std::pow(x, y);
+    if (std::isinf(r) && std::isfinite(x) && std::isfinite(y)) return false;
+    out = r;
+    return true;
+}
+
 // A relation between two numbers, as compare_strict decides it.
 bool relation_holds(CompiledExpression::Relation r, double x, double y) {
     using R = CompiledExpression::Relation;
@@ -426,6 +437,9 @@ void CompiledExpression::give_codes(std::uint32_t index) {
             node.shape = Shape::LEAF;
         else if (node.flat_end - begin == 3 && is_leaf(step[0]) && is_leaf(step[1]) && joins(step[2].op))
             node.shape = Shape::LEAVES_JOINED;
+        else if (node.flat_end - begin == 3 && is_leaf(step[0]) && is_leaf(step[1]) &&
+                 (step[2].op == Op::DIVIDE || step[2].op == Op::POWER))
+            node.shape = Shape::LEAVES_OTHER;
         else if (node.flat_end - begin == 2 && is_leaf(step[0]) && step[1].op == Op::CALL && nodes_[step[1].node].numeric)
             node.shape = Shape::LEAF_CALLED;
         else
@@ -502,6 +516,18 @@ bool CompiledExpression::flatten_node(std::uint32_t index, std::size_t depth, st
 }
 
 bool CompiledExpression::run_code(const Node& node, Frame& frame, double& out) const {
+    if (node.shape == Shape::LEAVES_OTHER) {
+        // Two operands divided or raised, as the straight-line code does it.
+        const Step* step = steps_.data() + node.flat_begin;
+        double x = 0.0, y = 0.0;
+        if (!leaf(step[0], frame, x) || !leaf(step[1], frame, y)) return false;
+        if (step[2].op == Op::DIVIDE) {
+            if (y == 0.0) return false;  // evaluate()'s to report
+            out = x / y;
+            return true;
+        }
+        return power_of(x, y, out);
+    }
     if (node.shape == Shape::LEAF_CALLED) {
         // A function of one number of an operand; outside the function's
         // domain the code runs the function's row, which reports.
@@ -545,17 +571,10 @@ bool CompiledExpression::run_flat(std::uint32_t begin, std::uint32_t end, Frame&
                 if (stack[top] == 0.0) return false;
                 stack[top - 1] = stack[top - 1] / stack[top];
                 break;
-            case Op::POWER: {
+            case Op::POWER:
                 --top;
-                const double x = stack[top - 1], y = stack[top];
-                // The cases power() refuses are evaluate()'s to report.
-                if (x == 0.0 && y < 0.0) return false;
-                if (x < 0.0 && std::isfinite(x) && std::isfinite(y) && std::trunc(y) != y) return false;
-                const double r = std::pow(x, y);
-                if (std::isinf(r) && std::isfinite(x) && std::isfinite(y)) return false;
-                stack[top - 1] = r;
+                if (!power_of(stack[top - 1], stack[top], stack[top - 1])) return false;
                 break;
-            }
             case Op::STRICT_RELATION:
                 --top;
                 stack[top - 1] = relation_holds(step.relation_kind, stack[top - 1], stack[top]) ? -1.0 : 0.0;
@@ -792,16 +811,9 @@ bool CompiledExpression::number(std::uint32_t index, Frame& frame, double& out) 
             if (!number_of(node.a, frame, x) || !number_of(node.b, frame, y) || y == 0.0) return false;
             out = x / y;
             return true;
-        case Op::POWER: {
+        case Op::POWER:
             if (!number_of(node.a, frame, x) || !number_of(node.b, frame, y)) return false;
-            // The cases power() refuses are evaluate()'s to report.
-            if (x == 0.0 && y < 0.0) return false;
-            if (x < 0.0 && std::isfinite(x) && std::isfinite(y) && std::trunc(y) != y) return false;
-            const double r = std::pow(x, y);
-            if (std::isinf(r) && std::isfinite(x) && std::isfinite(y)) return false;
-            out = r;
-            return true;
-        }
+            return power_of(x, y, out);
         case Op::STRICT_RELATION:
             if (!number_of(node.a, frame, x) || !number_of(node.b, frame, y)) return false;
             out = relation_holds(node.relation_kind, x, y) ? -1.0 : 0.0;

@@ -110,7 +110,7 @@ public:
         std::uint32_t flat_end = 0;
         // How number_of reads the node: by the tree, or by its code, the
         // commonest codes without the loop.
-        enum class Shape : std::uint8_t { TREE, LEAF, LEAVES_JOINED, LEAF_CALLED, CODE } shape = Shape::TREE;
+        enum class Shape : std::uint8_t { TREE, LEAF, LEAVES_JOINED, LEAVES_OTHER, LEAF_CALLED, CODE } shape = Shape::TREE;
     };
     using Shape = Node::Shape;
     // A variable or array of the program, by its key.
@@ -158,7 +158,7 @@ private:
     // number() refuses outright, or is too deep.
     bool flatten_node(std::uint32_t node, std::size_t depth, std::size_t& max_depth);
     bool run_flat(std::uint32_t begin, std::uint32_t end, Frame& frame, double& out) const;
-    // The code of a node of shape LEAF_CALLED or CODE.
+    // The code of a node of shape LEAVES_OTHER, LEAF_CALLED or CODE.
     bool run_code(const Node& node, Frame& frame, double& out) const;
     // The element of the array `node` names at `indices` when it is a number.
     bool numeric_element(const Node& node, std::span<const long long> indices, Frame& frame, double& out) const;

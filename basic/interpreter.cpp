@@ -73,10 +73,8 @@ void VontraInterpreter::_forget_stop_request() {
     _stop_requested = false;
 }
 
-bool VontraInterpreter::_honour_stop_request() {
-    // Called after every step: a plain read first, the exchange (a locked
-    // instruction) only when a request is there.
-    if (!_stop_requested.load(std::memory_order_relaxed) || !_stop_requested.exchange(false)) return false;
+bool VontraInterpreter::_take_stop_request() {
+    if (!_stop_requested.exchange(false)) return false;
     external_interrupt = false;
     then_context.reset();
     then_context_stack.clear();

@@ -244,7 +244,12 @@ private:
     // Carries out a pending stop request on the interpreter's own thread: the
     // run loop calls it between steps and when the run ends, direct mode when
     // its command ends. True when there was one.
-    bool _honour_stop_request();
+    bool _honour_stop_request() {
+        // Asked after every step: a plain read first, the rest only when a
+        // request is there.
+        return _stop_requested.load(std::memory_order_relaxed) && _take_stop_request();
+    }
+    bool _take_stop_request();
     // Drops a stop request without carrying it out: it was made before the
     // run or command now starting was asked for (reset, a typed command).
     void _forget_stop_request();
@@ -443,6 +448,8 @@ private:
     static bool _appends_to_itself(const std::string& key, TokenSpan right);
     // An assignment by its plan (the statement's tokens read once).
     void _assign_by_plan(AssignmentPlan& plan);
+    // The same for what is not a number replacing a number.
+    void _assign_by_plan_in_full(AssignmentPlan& plan);
     // An assignment (`tokens` without LET) at `site`: by its plan when it
     // has one.
     void _assignment_at(TokenSpan tokens, const StatementSite& site);

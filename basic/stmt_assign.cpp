@@ -112,13 +112,19 @@ void VontraInterpreter::_handle_assignment(TokenSpan tokens, const PreparedLine*
 
 void VontraInterpreter::_assign_by_plan(AssignmentPlan& plan) {
     double number = 0.0;
-    if (!plan.element && !plan.is_string && plan.right.form && plan.place.value &&
-        plan.place.epoch == scalar_vars.epoch() && std::holds_alternative<double>(*plan.place.value) &&
-        plan.right.form->plain_number(*this, scalar_vars, number)) {
+    double* stored = !plan.element && !plan.is_string && plan.right.form && plan.place.value &&
+                             plan.place.epoch == scalar_vars.epoch()
+                         ? std::get_if<double>(plan.place.value)
+                         : nullptr;
+    if (stored && plan.right.form->plain_number(*this, scalar_vars, number)) {
         // A number replacing a number: nothing to count or to note.
-        std::get<double>(*plan.place.value) = number;
+        *stored = number;
         return;
     }
+    _assign_by_plan_in_full(plan);
+}
+
+void VontraInterpreter::_assign_by_plan_in_full(AssignmentPlan& plan) {
     // A number written as such is its value; anything else is evaluated
     // first, before the indices, as always.
     const double* constant = plan.element && plan.right.form ? plan.right.form->constant() : nullptr;
