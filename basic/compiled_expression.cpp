@@ -57,20 +57,6 @@ bool power_of(double x, double y, double& out) {
     return true;
 }
 
-// A relation between two numbers, as compare_strict decides it.
-bool relation_holds(CompiledExpression::Relation r, double x, double y) {
-    using R = CompiledExpression::Relation;
-    if (std::isnan(x) || std::isnan(y)) return r == R::UNEQUAL;
-    switch (r) {
-        case R::EQUAL: return x == y;
-        case R::UNEQUAL: return x != y;
-        case R::LESS: return x < y;
-        case R::GREATER: return x > y;
-        case R::LESS_OR_EQUAL: return x <= y;
-        default: return x >= y;
-    }
-}
-
 }  // namespace
 
 using Op = CompiledExpression::Op;

@@ -19,6 +19,7 @@
 // arithmetic form is kept beside the condition for a run-time failure.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -53,6 +54,21 @@ public:
         if (!numeric_) return false;
         Frame frame{context, variables};
         return number_of(root_, frame, out);
+    }
+    // A condition that is one comparison of two lone operands, decided as
+    // condition() decides it when both are numbers: true with the outcome
+    // in `holds`; false, with nothing but the operands read, otherwise.
+    bool compare_operands(InterpreterContext& context, ScalarVars& variables, bool& holds) const {
+        const Node& root = nodes_[root_];
+        if (root.op != Op::COMPARISON || !numeric_) return false;
+        const Node& a = nodes_[root.a];
+        const Node& b = nodes_[root.b];
+        if (a.shape != Shape::LEAF || b.shape != Shape::LEAF) return false;
+        Frame frame{context, variables};
+        double x = 0.0, y = 0.0;
+        if (!leaf(steps_[a.flat_begin], frame, x) || !leaf(steps_[b.flat_begin], frame, y)) return false;
+        holds = relation_holds(root.relation_kind, x, y);
+        return true;
     }
     // The number the form is, when it is one plain number and nothing else.
     const double* constant() const {
@@ -179,6 +195,18 @@ private:
                 return true;
             }
             default: return run_code(n, frame, out);
+        }
+    }
+    // A relation between two numbers, as compare_strict decides it.
+    static bool relation_holds(Relation r, double x, double y) {
+        if (std::isnan(x) || std::isnan(y)) return r == Relation::UNEQUAL;
+        switch (r) {
+            case Relation::EQUAL: return x == y;
+            case Relation::UNEQUAL: return x != y;
+            case Relation::LESS: return x < y;
+            case Relation::GREATER: return x > y;
+            case Relation::LESS_OR_EQUAL: return x <= y;
+            default: return x >= y;
         }
     }
     static bool is_leaf(const Step& step) { return step.op == Op::CONSTANT || step.op == Op::VARIABLE; }

@@ -3,6 +3,7 @@
 // per step before it goes on with the next line.
 #include <algorithm>
 
+#include "basic/compiled_expression.h"
 #include "basic/errors.h"
 #include "basic/interpreter.h"
 #include "basic/statement_plans.h"
@@ -63,7 +64,9 @@ bool VontraInterpreter::_execute_if_statement(TokenSpan if_tokens, const std::sh
 bool VontraInterpreter::_execute_if_plan(IfPlan& plan, bool kept, const std::shared_ptr<const PreparedLine>& line,
                                          const std::vector<long long>& sorted_line_numbers) {
     if (!plan.valid) throw ValueError(_("Invalid IF syntax: missing 'THEN' keyword."));
-    const bool holds = eval_bool(plan.condition.tokens, plan.condition.form);
+    bool holds = false;
+    if (!plan.condition.form || !plan.condition.form->compare_operands(*this, scalar_vars, holds))
+        holds = eval_bool(plan.condition.tokens, plan.condition.form);
     const int part = holds ? 1 : 0;
     const TokenSpan chosen = plan.chosen[part];
     if (chosen.empty()) return false;
