@@ -198,7 +198,7 @@ private:
         }
     }
     // A relation between two numbers, as compare_strict decides it.
-    static bool relation_holds(Relation r, double x, double y) {
+    [[gnu::always_inline]] static bool relation_holds(Relation r, double x, double y) {
         if (std::isnan(x) || std::isnan(y)) return r == Relation::UNEQUAL;
         switch (r) {
             case Relation::EQUAL: return x == y;
@@ -212,7 +212,7 @@ private:
     static bool is_leaf(const Step& step) { return step.op == Op::CONSTANT || step.op == Op::VARIABLE; }
     // The value of a constant or variable step; false for any other step
     // and for a variable that does not hold a number.
-    bool leaf(const Step& step, Frame& frame, double& out) const {
+    [[gnu::always_inline]] bool leaf(const Step& step, Frame& frame, double& out) const {
         if (step.op == Op::CONSTANT) {
             out = step.constant;
             return true;

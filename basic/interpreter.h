@@ -413,7 +413,7 @@ private:
     void _push_gosub_record(GosubRecord record);
     // A jump: the run goes on at the line at `line_index`, outside every
     // THEN context.
-    void _jump_to_line_index(long long line_index) {
+    [[gnu::always_inline]] void _jump_to_line_index(long long line_index) {
         current_line_idx.store(line_index, std::memory_order_release);
         then_context.reset();
         then_context_stack.clear();
