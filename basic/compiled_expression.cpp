@@ -586,13 +586,8 @@ bool CompiledExpression::run_flat(std::uint32_t begin, std::uint32_t end, Frame&
 bool CompiledExpression::numeric_element(const Node& node, std::span<const long long> indices, Frame& frame,
                                          double& out) const {
     const Slot& slot = slots_[node.a];
-    ArrayVars& arrays = frame.context.context_array_vars();
-    const std::uint64_t epoch = frame.variables.epoch();
-    if (!slot.array.holds(&arrays, epoch, arrays.size())) {
-        BasicArray& found = auto_dimensioned_array(arrays, slot.key, slot.is_string, indices.size());
-        slot.array = {&arrays, epoch, arrays.size(), &found};
-    }
-    BasicArray& array = *slot.array.array;
+    BasicArray& array = slot.array.find(frame.context.context_array_vars(), frame.variables.epoch(), slot.key,
+                                        slot.is_string, indices.size());
     const Value* element = array.element_if_in_range(indices);
     const double* d = std::get_if<double>(element ? element : &array.get_value(indices));
     if (!d) return false;
@@ -638,12 +633,9 @@ Value CompiledExpression::value(InterpreterContext& context) const {
 
 bool CompiledExpression::condition(InterpreterContext& context) const {
     Frame frame{context, context.context_scalar_vars()};
-    // The commonest condition, one comparison of two numbers, as decide()
-    // decides it.
-    const Node& root = nodes_[root_];
-    double x = 0.0, y = 0.0;
-    if (root.op == Op::COMPARISON && numeric_ && number_of(root.a, frame, x) && number_of(root.b, frame, y))
-        return relation_holds(root.relation_kind, x, y);
+    // The commonest condition, one comparison of two numbers, without the walk.
+    bool holds = false;
+    if (compare_numbers(nodes_[root_], frame, holds)) return holds;
     return decide(root_, frame);
 }
 
@@ -744,9 +736,8 @@ bool CompiledExpression::decide(std::uint32_t index, Frame& frame) const {
         }
         case Op::NOT: return !decide(node.a, frame);
         case Op::COMPARISON: {
-            double x = 0.0, y = 0.0;
-            if (numeric_ && number_of(node.a, frame, x) && number_of(node.b, frame, y))
-                return relation_holds(node.relation_kind, x, y);
+            bool holds = false;
+            if (compare_numbers(node, frame, holds)) return holds;
             Value left = evaluate(node.a, frame);
             Value right = evaluate(node.b, frame);
             return compare_loose(std::move(left), node.relation, std::move(right));

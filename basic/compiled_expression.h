@@ -60,10 +60,10 @@ public:
     // in `holds`; false, with nothing but the operands read, otherwise.
     bool compare_operands(InterpreterContext& context, ScalarVars& variables, bool& holds) const {
         const Node& root = nodes_[root_];
-        if (root.op != Op::COMPARISON || !numeric_) return false;
         const Node& a = nodes_[root.a];
         const Node& b = nodes_[root.b];
-        if (a.shape != Shape::LEAF || b.shape != Shape::LEAF) return false;
+        if (root.op != Op::COMPARISON || !numeric_ || a.shape != Shape::LEAF || b.shape != Shape::LEAF) return false;
+        // Lone operands are read as number_of reads them, without its switch.
         Frame frame{context, variables};
         double x = 0.0, y = 0.0;
         if (!leaf(steps_[a.flat_begin], frame, x) || !leaf(steps_[b.flat_begin], frame, y)) return false;
@@ -196,6 +196,15 @@ private:
             }
             default: return run_code(n, frame, out);
         }
+    }
+    // A COMPARISON node of two numbers, as decide() decides it; false when
+    // the node is none or an operand is no number.
+    [[gnu::always_inline]] bool compare_numbers(const Node& node, Frame& frame, bool& holds) const {
+        double x = 0.0, y = 0.0;
+        if (node.op != Op::COMPARISON || !numeric_ || !number_of(node.a, frame, x) || !number_of(node.b, frame, y))
+            return false;
+        holds = relation_holds(node.relation_kind, x, y);
+        return true;
     }
     // A relation between two numbers, as compare_strict decides it.
     [[gnu::always_inline]] static bool relation_holds(Relation r, double x, double y) {

@@ -549,6 +549,16 @@ private:
     void _collect_data_again();
     // After every change of program_lines: new line numbers, new version.
     void _program_lines_changed();
+    // Runs statement `index` of a prepared line; true when it jumped or
+    // opened a THEN context, which ends the line.
+    bool _run_line_statement(const std::shared_ptr<const PreparedLine>& prepared,
+                             const std::vector<long long>& sorted_line_numbers, long long index) {
+        const PreparedStatement& statement = prepared->statements[static_cast<size_t>(index)];
+        if (statement.tokens.empty()) return false;
+        return (this->*statement.handler)(statement.tokens,
+                                          StatementSite{prepared, sorted_line_numbers, index, false, &statement}) ||
+               then_context;
+    }
     bool _execute_prepared_line(const std::shared_ptr<const PreparedLine>& prepared,
                                 const std::vector<long long>& sorted_line_numbers);
     // One step of a run; false when it ended the chunk (an error, power-off).

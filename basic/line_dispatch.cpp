@@ -126,14 +126,8 @@ bool VontraInterpreter::_execute_prepared_line(const std::shared_ptr<const Prepa
         resume_from_cmd_index.reset();
     }
 
-    for (long long i = std::max(start, 0LL); i < static_cast<long long>(statements.size()); ++i) {
-        const PreparedStatement& statement = statements[static_cast<size_t>(i)];
-        if (statement.tokens.empty()) continue;
-        const bool jumped =
-            (this->*statement.handler)(statement.tokens,
-                                       StatementSite{prepared, sorted_line_numbers, i, false, &statement});
-        if (jumped || then_context) return true;
-    }
+    for (long long i = std::max(start, 0LL); i < static_cast<long long>(statements.size()); ++i)
+        if (_run_line_statement(prepared, sorted_line_numbers, i)) return true;
     return false;
 }
 

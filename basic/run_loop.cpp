@@ -72,17 +72,12 @@ bool VontraInterpreter::_run_step(const std::vector<long long>& lines) {
             bool jumped = false;
             if (prepared) {
                 const PreparedLine& line = **prepared;
-                if (line.statements.size() == 1 && line.has_tokens && !last_jump_from_next && !resume_from_cmd_index) {
-                    // A line of one statement, entered from its start: the
-                    // statement itself, as the dispatcher would run it.
-                    const PreparedStatement& statement = line.statements.front();
-                    if (!statement.tokens.empty())
-                        jumped = (this->*statement.handler)(statement.tokens,
-                                                            StatementSite{*prepared, lines, 0, false, &statement}) ||
-                                 then_context;
-                } else {
+                // A line of one statement, entered from its start, needs
+                // nothing of the dispatcher but that statement.
+                if (line.statements.size() == 1 && line.has_tokens && !last_jump_from_next && !resume_from_cmd_index)
+                    jumped = _run_line_statement(*prepared, lines, 0);
+                else
                     jumped = _execute_prepared_line(*prepared, lines);
-                }
             }
             if (!jumped && !then_context && _is_running) advance();
         }

@@ -17,8 +17,6 @@
 
 namespace vontra {
 
-class BasicArray;
-
 class CompiledExpression;
 class VontraInterpreter;
 struct PreparedLine;
@@ -29,19 +27,6 @@ struct PreparedStatement;
 struct VariablePlace {
     std::uint64_t epoch = 0;
     Value* value = nullptr;
-};
-
-// An array as last found by its key. Arrays go only when the variables
-// are cleared or replaced, which gives the scalar store a new epoch, and
-// an array made meanwhile changes the count; either makes the place stale.
-struct ArrayPlace {
-    const void* arrays = nullptr;  // the store of arrays it was found in
-    std::uint64_t epoch = 0;
-    std::size_t count = 0;
-    BasicArray* array = nullptr;
-    bool holds(const void* store, std::uint64_t scalar_epoch, std::size_t array_count) const {
-        return array && arrays == store && epoch == scalar_epoch && count == array_count;
-    }
 };
 
 // The index a jump target was last found at, kept while the program's

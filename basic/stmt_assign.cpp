@@ -152,12 +152,8 @@ void VontraInterpreter::_assign_by_plan_in_full(AssignmentPlan& plan) {
             // ordinary way, with its errors.
             indices[i] = to_integer(_eval_planned(index));
         }
-        const std::uint64_t epoch = scalar_vars.epoch();
-        if (!plan.array.holds(&array_vars, epoch, array_vars.size())) {
-            BasicArray& found = _auto_dimensioned_array(plan.name, plan.key, count);
-            plan.array = {&array_vars, epoch, array_vars.size(), &found};
-        }
-        BasicArray& array = *plan.array.array;
+        BasicArray& array =
+            plan.array.find(array_vars, scalar_vars.epoch(), plan.key, is_string_var_name(plan.name), count);
         const std::span<const long long> at(indices, count);
         const double* number = std::get_if<double>(&value);
         if (!number || !array.set_number(at, *number)) array.set_value(at, std::move(value));

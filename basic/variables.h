@@ -175,4 +175,23 @@ using ArrayVars = std::unordered_map<std::string, BasicArray>;
 BasicArray& auto_dimensioned_array(ArrayVars& arrays, const std::string& key, bool is_string,
                                    std::size_t dimensions);
 
+// An array as last found by its key. Arrays go only when the variables
+// are cleared or replaced, which gives the scalar store a new epoch, and
+// an array made meanwhile changes the count; either makes the place stale.
+struct ArrayPlace {
+    const ArrayVars* arrays = nullptr;  // the store it was found in
+    std::uint64_t epoch = 0;
+    std::size_t count = 0;
+    BasicArray* array = nullptr;
+
+    // auto_dimensioned_array, found again only when the place is stale;
+    // `scalar_epoch` is that of the scalar store cleared with `store`.
+    BasicArray& find(ArrayVars& store, std::uint64_t scalar_epoch, const std::string& key, bool is_string,
+                     std::size_t dimensions) {
+        if (!array || arrays != &store || epoch != scalar_epoch || count != store.size()) [[unlikely]]
+            *this = {&store, scalar_epoch, store.size(), &auto_dimensioned_array(store, key, is_string, dimensions)};
+        return *array;
+    }
+};
+
 }  // namespace vontra
