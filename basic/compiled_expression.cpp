@@ -49,6 +49,13 @@ CompiledExpression::Relation relation_kind(std::string_view r) {
 // x to the power y as the number path gives it; false for the cases
 // power() refuses, which are evaluate()'s to report.
 bool power_of(double x, double y, double& out) {
+    // The square of a whole number up to 2^26 is a whole number below 2^53,
+    // which both the product and pow() give exactly; the product costs a
+    // tenth of the call.
+    if (y == 2.0 && std::fabs(x) <= 67108864.0 && static_cast<double>(static_cast<long long>(x)) == x) {
+        out = x * x;
+        return true;
+    }
     if (x == 0.0 && y < 0.0) return false;
     if (x < 0.0 && std::isfinite(x) && std::isfinite(y) && std::trunc(y) != y) return false;
     const double r = std::pow(x, y);

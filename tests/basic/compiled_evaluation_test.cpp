@@ -256,6 +256,9 @@ TEST(CompiledEvaluation, EvaluationRulesHoldBothWays) {
         {"10 X=0*(1E308*10):IF X=X THEN PRINT \"EQ\"\n20 IF X<>X THEN PRINT \"NE\":Y=(X<1):PRINT Y", "NE\n 0\n"},
         {"10 X=2^-1:PRINT X:Y=0^-1", " 0.5\nERROR on line 10: Zero cannot be raised to a negative power.\n"},
         {"10 X=(-8)^0.5", "ERROR on line 10: A negative number cannot be raised to a fractional power.\n"},
+        // A whole number squared is a product; any other square is pow().
+        {"10 A=0.1:X=A^2:K=8192:Y=K^2:Z=(K+0.5)^2:N=-3:W=N^2:V=(-0)^2:U=(K*K*K)^2\n20 PRINT X;Y;Z;W;V;U",
+         " 0.010000000000000002 67108864 67117056.25 9 0 302231454903657293676544\n"},
         {"10 K=0:X=5/K", "ERROR on line 10: Division by zero.\n"},
         {"10 A=\"X\":A=5:A=A+1:PRINT A:A=\"Y\":PRINT A:CLEAR:A=A+2:PRINT A", " 6\nY\n 2\n"},
         {"10 M(1.9)=3:PRINT M(1);M(-0.5)", " 3 0\n"},
