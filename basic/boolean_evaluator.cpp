@@ -15,12 +15,12 @@
 
 namespace vontra {
 
-namespace {
-
 bool is_logical_word(const Token& token) {
     const KeywordKey word = word_of(token);
     return word == "AND" || word == "OR";
 }
+
+namespace {
 
 // Keeps the record of side effects while an expression may be evaluated a
 // second time; the record is dropped when the outermost such evaluation ends.

@@ -13,6 +13,8 @@ namespace vontra {
 // The end of the comparison that begins at `from`: the end of the tokens,
 // a ")" that would close more than was opened, or AND/OR at depth 0.
 std::size_t comparison_end(TokenSpan tokens, std::size_t from);
+// AND or OR, the words that join the operands of a condition.
+bool is_logical_word(const Token& token);
 
 class BooleanEvaluator {
 public:

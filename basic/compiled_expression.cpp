@@ -175,10 +175,37 @@ private:
             const bool first = first_primary_;
             first_primary_ = false;
             const std::size_t start = pos_;
-            // A parenthesised group is read by rules of its own.
-            if (at("(")) throw NotCompiled{};
+            if (at("(")) return group(start, first);
             const std::size_t stop = comparison_end(tokens_, start);
             if (stop == start) fail_early(first);
+            pos_ = stop;
+            return comparison(tokens_.subspan(start, stop - start), first);
+        }
+        // BooleanEvaluator::parse_primary on a "(": the group up to the ")"
+        // that closes it is a condition of its own when the condition goes
+        // on with a logical word or ends there; else it starts a comparison.
+        std::uint32_t group(std::size_t start, bool first) {
+            int depth = 0;
+            std::size_t end = start;
+            bool closed = false;
+            while (end < tokens_.size() && !closed) {
+                const Token& t = tokens_[end++];
+                if (token_is(t, "(")) ++depth;
+                if (token_is(t, ")") && --depth == 0) closed = true;
+            }
+            // An unclosed group is read by the token evaluator's own rule.
+            if (!closed) throw NotCompiled{};
+            if (end >= tokens_.size() || is_logical_word(tokens_[end])) {
+                pos_ = end;
+                // Whatever fails inside the group fails after the arithmetic
+                // began to differ: never early.
+                try {
+                    return Parser(c_, tokens_.subspan(start + 1, end - start - 2)).whole_condition();
+                } catch (const NotCompiled& failure) {
+                    throw NotCompiled{failure.syntax};
+                }
+            }
+            const std::size_t stop = comparison_end(tokens_, end);
             pos_ = stop;
             return comparison(tokens_.subspan(start, stop - start), first);
         }

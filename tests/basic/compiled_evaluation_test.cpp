@@ -256,6 +256,18 @@ TEST(CompiledEvaluation, EvaluationRulesHoldBothWays) {
         {"10 X=0*(1E308*10):IF X=X THEN PRINT \"EQ\"\n20 IF X<>X THEN PRINT \"NE\":Y=(X<1):PRINT Y", "NE\n 0\n"},
         {"10 X=2^-1:PRINT X:Y=0^-1", " 0.5\nERROR on line 10: Zero cannot be raised to a negative power.\n"},
         {"10 X=(-8)^0.5", "ERROR on line 10: A negative number cannot be raised to a fractional power.\n"},
+        // A parenthesised group in a condition: a condition of its own
+        // before a logical word or the end, else the start of a comparison.
+        {"10 X=5:Y=(X<1):PRINT Y:IF (X<1) THEN PRINT \"A\"\n20 IF (X+1)*2=12 THEN PRINT \"C\"", " 0\nC\n"},
+        {"10 IF (1<2) AND (3>4) OR (2=2) THEN PRINT \"B\"", "B\n"},
+        {"10 A$=\"Q\":IF (A$=\"Q\") AND NOT (A$=\"R\") THEN PRINT \"F\"", "F\n"},
+        {"10 IF ((1<2) OR (2<1)) AND 1 THEN PRINT \"G\"", "G\n"},
+        {"10 Y=(2<3)+(3<2)*4:Z=(1=1) AND (2=3):PRINT Y;Z:IF (A$<1) THEN PRINT \"I\"", "-1 0\nI\n"},
+        {"10 IF (X<1 THEN PRINT \"D\"",
+         "ERROR on line 10: Error in logical expression: Missing operand in comparison: X <\n"},
+        {"10 IF () THEN PRINT \"E\"", "ERROR on line 10: Error in logical expression: Expected expression in condition.\n"},
+        {"10 IF (1<2) 5 THEN PRINT \"H\"",
+         "ERROR on line 10: Error in logical expression: Expected ')', found 'None' after parenthesized expression.\n"},
         // A whole number squared is a product; any other square is pow().
         {"10 A=0.1:X=A^2:K=8192:Y=K^2:Z=(K+0.5)^2:N=-3:W=N^2:V=(-0)^2:U=(K*K*K)^2\n20 PRINT X;Y;Z;W;V;U",
          " 0.010000000000000002 67108864 67117056.25 9 0 302231454903657293676544\n"},
@@ -295,7 +307,7 @@ TEST(CompiledEvaluation, TheBenchmarkShapesAreCompiled) {
     // Where they fall back to the tokens, the loops lose their speed
     // silently; each expression of these must have a compiled form.
     const char* const expressions[] = {"K+1", "K/K*K+K-K", "K/2*3+4-5", "K^2", "LOG(K)", "SIN(K)", "I+I+3",
-                                       "2*(A=7)+1", "A<B", "M(L)", "\"S\""};
+                                       "2*(A=7)+1", "A<B", "(A<B)", "M(L)", "\"S\""};
     for (const char* text : expressions) {
         const auto lines = text_to_lines(std::string("10 X=") + text);
         ASSERT_EQ(lines.size(), 1u);
