@@ -22,24 +22,6 @@ bool is_logical_word(const Token& token) {
 
 namespace {
 
-// Keeps the record of side effects while an expression may be evaluated a
-// second time; the record is dropped when the outermost such evaluation ends.
-class RetryScope {
-public:
-    explicit RetryScope(EvaluationState& state) : state_(state) { ++state_.retry_scopes; }
-    ~RetryScope() {
-        if (--state_.retry_scopes == 0) {
-            state_.journal.clear();
-            state_.cursor = 0;
-        }
-    }
-    RetryScope(const RetryScope&) = delete;
-    RetryScope& operator=(const RetryScope&) = delete;
-
-private:
-    EvaluationState& state_;
-};
-
 std::string joined_text(TokenSpan tokens) {
     std::string out;
     for (const Token& t : tokens) {

@@ -330,7 +330,7 @@ private:
             }
             if (may_spell_a_number(s))
                 if (auto number = read_decimal(s)) return c_.constant(*number);
-            if (const Builtin* builtin = builtin_named(s)) return call(*builtin);
+            if (const Builtin* builtin = builtin_named(s)) return call(*builtin, t);
             if (s.size() >= 2 && (s[0] | 0x20) == 'f' && (s[1] | 0x20) == 'n') throw NotCompiled{};
             if (s[0] == '"') {
                 std::string_view body = std::string_view(s).substr(1);
@@ -341,11 +341,36 @@ private:
             if (at("(")) return array_element(s);
             return c_.add({.op = Op::VARIABLE, .a = c_.slot(s)});
         }
-        std::uint32_t call(const Builtin& builtin) {
+        std::uint32_t rule_call(const Builtin& builtin, const Token* site) {
+            c_.form_.rule_calls_.push_back({&builtin, site});
+            return static_cast<std::uint32_t>(c_.form_.rule_calls_.size() - 1);
+        }
+        std::uint32_t call(const Builtin& builtin, const Token* site) {
             if (!builtin.function) {
-                if (builtin.rule == BuiltinRule::PI) return c_.constant(3.141592653589793);
-                if (builtin.rule == BuiltinRule::EU) return c_.constant(2.718281828459045);
-                throw NotCompiled{};
+                switch (builtin.rule) {
+                    case BuiltinRule::PI: return c_.constant(3.141592653589793);
+                    case BuiltinRule::EU: return c_.constant(2.718281828459045);
+                    case BuiltinRule::KEY:
+                    case BuiltinRule::TIC:
+                    case BuiltinRule::TIF: c_.form_.effects_ = true; [[fallthrough]];
+                    case BuiltinRule::TIME:
+                    case BuiltinRule::DATE:
+                    case BuiltinRule::POS:
+                    case BuiltinRule::YPOS:
+                        // Read by the Value path alone, so that nothing runs
+                        // twice.
+                        c_.form_.numeric_ = false;
+                        return c_.add({.op = Op::RULE_VALUE, .a = rule_call(builtin, site), .name = builtin.name});
+                    case BuiltinRule::RND:
+                    case BuiltinRule::INP:
+                    case BuiltinRule::INP_HEX:
+                        c_.form_.effects_ = true;
+                        c_.form_.numeric_ = false;
+                        break;
+                    // DEC and HEX$ read their raw tokens; the names that
+                    // compute nothing are read again as variables.
+                    default: throw NotCompiled{};
+                }
             }
             if (!at("(")) syntax();
             next();
@@ -360,7 +385,11 @@ private:
             if (!at(")")) syntax();
             next();
             if (builtin.name.ends_with('$')) c_.form_.numeric_ = false;
-            Node node{.op = Op::CALL, .function = builtin.function, .numeric = builtin.numeric, .name = builtin.name};
+            Node node{.op = builtin.function ? Op::CALL : Op::RULE_CALL,
+                      .a = builtin.function ? 0 : rule_call(builtin, site),
+                      .function = builtin.function,
+                      .numeric = builtin.numeric,
+                      .name = builtin.name};
             c_.arguments(node, arguments);
             return c_.add(std::move(node));
         }
@@ -734,7 +763,8 @@ Value CompiledExpression::evaluate(std::uint32_t index, Frame& frame) const {
             return auto_dimensioned_array(frame.context.context_array_vars(), slot.key, slot.is_string, count)
                 .get_value(std::span<const long long>(indices, count));
         }
-        case Op::CALL: {
+        case Op::CALL:
+        case Op::RULE_CALL: {
             std::array<Value, 3> args;
             const std::size_t count = node.argument_count;
             for (std::size_t i = 0; i < count; ++i) {
@@ -742,12 +772,33 @@ Value CompiledExpression::evaluate(std::uint32_t index, Frame& frame) const {
                 if (i < args.size()) args[i] = std::move(v);
             }
             const BuiltinArgs call{node.name, args.data(), std::min(count, args.size()), frame.context};
+            if (node.op == Op::RULE_CALL) {
+                const RuleCall& rule = rule_calls_[node.a];
+                return *builtin_by_rule(frame.context, *rule.builtin, rule.site, call, count);
+            }
             return node.function(call);
         }
+        case Op::RULE_VALUE: {
+            const RuleCall& rule = rule_calls_[node.a];
+            return *builtin_without_arguments(frame.context, *rule.builtin, rule.site);
+        }
         case Op::CONDITION_OR_ARITHMETIC: {
+            if (!effects_) {
+                try {
+                    return decide(node.a, frame) ? 1.0 : 0.0;
+                } catch (const ValueError&) {
+                }
+                return evaluate(node.b, frame);
+            }
+            // As _eval_expr_from_tokens: the arithmetic gets the results of
+            // the effects the condition ran.
+            EvaluationState& state = frame.context.evaluation_state;
+            const RetryScope scope(state);
+            const std::size_t mark = state.cursor;
             try {
                 return decide(node.a, frame) ? 1.0 : 0.0;
             } catch (const ValueError&) {
+                state.cursor = mark;
             }
             return evaluate(node.b, frame);
         }

@@ -84,6 +84,11 @@ public:
         VARIABLE,
         ARRAY_ELEMENT,
         CALL,
+        // A built-in without a row: read without an argument list (KEY$,
+        // TIME$, POS ...), or on its arguments (RND, INP, INP$).
+        // Its `a` is its place in rule_calls_.
+        RULE_VALUE,
+        RULE_CALL,
         NEGATE,
         ADD,
         SUBTRACT,
@@ -237,11 +242,21 @@ private:
     // The operands of calls and the indices of array elements, by node.
     std::vector<std::uint32_t> arguments_;
     std::vector<Slot> slots_;
+    // A built-in without a row, and its name's token: the place its effect
+    // is recorded under when the expression is read again.
+    struct RuleCall {
+        const Builtin* builtin = nullptr;
+        const Token* site = nullptr;
+    };
+    std::vector<RuleCall> rule_calls_;
     std::vector<Step> steps_;
     std::uint32_t root_ = 0;
     // No text constant, string variable or text function in the tree, so
     // that number() is worth trying.
     bool numeric_ = true;
+    // A built-in with an effect that runs once however often the
+    // expression is read (KEY$, TIC, TIF, RND, INP).
+    bool effects_ = false;
 };
 
 }  // namespace vontra

@@ -403,9 +403,13 @@ std::optional<Value> ExpressionEvaluator::parse_user_function_call(const std::st
     return interpreter_._eval_expr_from_tokens(function.expression_tokens, LocalVars(&parameter, 1));
 }
 
+namespace {
+
+// Runs a built-in with a side effect once, even when the expression is
+// evaluated a second time (see EvaluationState).
 template <typename F>
-Value ExpressionEvaluator::with_effect(EvaluationState::Effect effect, const Token* site, F&& call) {
-    EvaluationState& state = interpreter_.evaluation_state;
+Value with_effect(InterpreterContext& context, EvaluationState::Effect effect, const Token* site, F&& call) {
+    EvaluationState& state = context.evaluation_state;
     if (state.retry_scopes == 0) return call();
     if (state.cursor < state.journal.size()) {
         const auto& entry = state.journal[state.cursor];
@@ -420,28 +424,68 @@ Value ExpressionEvaluator::with_effect(EvaluationState::Effect effect, const Tok
     return result;
 }
 
-std::optional<Value> ExpressionEvaluator::parse_builtin(const Token* site, const Builtin& builtin) {
+}  // namespace
+
+std::optional<Value> builtin_without_arguments(InterpreterContext& context, const Builtin& builtin, const Token* site) {
     using Effect = EvaluationState::Effect;
-    const std::string_view name = builtin.name;
-    if (!builtin.function) {
-        // The names read without an argument list; a "(" after one is not
-        // part of it.
-        switch (builtin.rule) {
-            case BuiltinRule::PI: return 3.141592653589793;
-            case BuiltinRule::EU: return 2.718281828459045;
-            case BuiltinRule::TIME: return time_text(interpreter_.context_local_time());
-            case BuiltinRule::DATE: return date_text(interpreter_.context_local_time());
-            case BuiltinRule::POS: return interpreter_.context_print_col();
-            case BuiltinRule::YPOS: return interpreter_.context_print_row();
-            case BuiltinRule::KEY:
-                return with_effect(Effect::KEY, site, [&] { return Value(interpreter_.context_read_key()); });
-            case BuiltinRule::TIC:
-                return with_effect(Effect::TIC, site, [&] { return Value(interpreter_.context_tic()); });
-            case BuiltinRule::TIF:
-                return with_effect(Effect::TIF, site, [&] { return Value(interpreter_.context_tif()); });
-            default: break;
-        }
+    if (builtin.function) return std::nullopt;
+    switch (builtin.rule) {
+        case BuiltinRule::PI: return 3.141592653589793;
+        case BuiltinRule::EU: return 2.718281828459045;
+        case BuiltinRule::TIME: return time_text(context.context_local_time());
+        case BuiltinRule::DATE: return date_text(context.context_local_time());
+        case BuiltinRule::POS: return context.context_print_col();
+        case BuiltinRule::YPOS: return context.context_print_row();
+        case BuiltinRule::KEY: return with_effect(context, Effect::KEY, site, [&] { return Value(context.context_read_key()); });
+        case BuiltinRule::TIC: return with_effect(context, Effect::TIC, site, [&] { return Value(context.context_tic()); });
+        case BuiltinRule::TIF: return with_effect(context, Effect::TIF, site, [&] { return Value(context.context_tif()); });
+        default: return std::nullopt;
     }
+}
+
+std::optional<Value> builtin_by_rule(InterpreterContext& context, const Builtin& builtin, const Token* site,
+                                     const BuiltinArgs& call, std::size_t argc) {
+    using Effect = EvaluationState::Effect;
+    switch (builtin.rule) {
+        case BuiltinRule::RND: {
+            if (argc != 1)
+                throw ValueError(_("Function RND requires exactly 1 argument: RND(x) where x>0, x=0, or x<0."));
+            double v = 0.0;
+            try {
+                v = to_number(call.values[0]);
+            } catch (const BasicError&) {
+                throw ValueError(_("The argument for function RND must be a number (e.g., RND(1))."));
+            }
+            Value result = with_effect(context, Effect::RND, site, [&] {
+                const std::optional<double>& last = context.context_last_rnd_value();
+                if (v == 0.0 && last) return Value(*last);
+                if (v < 0.0) random_seed(v);
+                return Value(random_uniform());
+            });
+            context.context_last_rnd_value() = as_double(result);
+            return result;
+        }
+        case BuiltinRule::INP:
+        case BuiltinRule::INP_HEX: {
+            const long long port = call.integer(0) & 0xFFFF;
+            const Value byte = with_effect(context, Effect::INP, site,
+                                           [&] { return Value(static_cast<long long>(context._inp_port(port))); });
+            if (builtin.rule == BuiltinRule::INP) return as_double(byte);
+            return hex_digits(std::get<long long>(byte), 2);
+        }
+        case BuiltinRule::DEC: return hexadecimal_value(call);
+        case BuiltinRule::HEX: return hexadecimal_text(call);
+        default: break;
+    }
+    // LGD, DVM, TEC and TEF compute nothing: the name is read as a variable.
+    return std::nullopt;
+}
+
+std::optional<Value> ExpressionEvaluator::parse_builtin(const Token* site, const Builtin& builtin) {
+    const std::string_view name = builtin.name;
+    // The names read without an argument list; a "(" after one is not part
+    // of it.
+    if (auto value = builtin_without_arguments(interpreter_, builtin, site)) return value;
 
     if (!lookahead_is("("))
         throw ValueError(
@@ -482,39 +526,7 @@ std::optional<Value> ExpressionEvaluator::parse_builtin(const Token* site, const
 
     const BuiltinArgs call{name, args.data(), std::min(argc, args.size()), interpreter_};
     if (builtin.function) return builtin.function(call);
-    switch (builtin.rule) {
-        case BuiltinRule::RND: {
-            if (argc != 1)
-                throw ValueError(_("Function RND requires exactly 1 argument: RND(x) where x>0, x=0, or x<0."));
-            double v = 0.0;
-            try {
-                v = to_number(args[0]);
-            } catch (const BasicError&) {
-                throw ValueError(_("The argument for function RND must be a number (e.g., RND(1))."));
-            }
-            Value result = with_effect(Effect::RND, site, [&] {
-                const std::optional<double>& last = interpreter_.context_last_rnd_value();
-                if (v == 0.0 && last) return Value(*last);
-                if (v < 0.0) random_seed(v);
-                return Value(random_uniform());
-            });
-            interpreter_.context_last_rnd_value() = as_double(result);
-            return result;
-        }
-        case BuiltinRule::INP:
-        case BuiltinRule::INP_HEX: {
-            const long long port = call.integer(0) & 0xFFFF;
-            const Value byte = with_effect(Effect::INP, site,
-                                           [&] { return Value(static_cast<long long>(interpreter_._inp_port(port))); });
-            if (builtin.rule == BuiltinRule::INP) return as_double(byte);
-            return hex_digits(std::get<long long>(byte), 2);
-        }
-        case BuiltinRule::DEC: return hexadecimal_value(call);
-        case BuiltinRule::HEX: return hexadecimal_text(call);
-        default: break;
-    }
-    // LGD, DVM, TEC and TEF compute nothing: the name is read as a variable.
-    return std::nullopt;
+    return builtin_by_rule(interpreter_, builtin, site, call, argc);
 }
 
 }  // namespace vontra

@@ -17,6 +17,17 @@
 
 namespace vontra {
 
+// The value of a built-in read without an argument list (PI, EU, TIME$,
+// DATE$, POS, XPOS, YPOS, KEY$, TIC, TIF); none for any other. `site` is
+// the name's token: KEY$, TIC and TIF run once for it even when the
+// expression is evaluated a second time (see EvaluationState).
+std::optional<Value> builtin_without_arguments(InterpreterContext& context, const Builtin& builtin, const Token* site);
+// A built-in without a row, on its arguments read (`argc` of them as
+// written, `call` holding the first three): RND and INP run once for
+// `site` as above. None for the names that compute nothing.
+std::optional<Value> builtin_by_rule(InterpreterContext& context, const Builtin& builtin, const Token* site,
+                                     const BuiltinArgs& call, std::size_t argc);
+
 class ExpressionEvaluator {
 public:
     ExpressionEvaluator(TokenSpan tokens, InterpreterContext& interpreter, LocalVars local_vars = {});
@@ -45,10 +56,6 @@ private:
     std::optional<Value> parse_user_function_call(const std::string& name);
     Value parse_array_element(const std::string& name);
     Value read_variable(const std::string& name);
-    // Runs a built-in with a side effect once, even when the expression is
-    // evaluated a second time (see EvaluationState).
-    template <typename F>
-    Value with_effect(EvaluationState::Effect effect, const Token* site, F&& call);
     bool lookahead_is(std::string_view text) const;
 
     TokenSpan tokens_;

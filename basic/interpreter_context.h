@@ -59,6 +59,24 @@ struct EvaluationState {
     std::size_t cursor = 0;
 };
 
+// Keeps the record of side effects while an expression may be evaluated a
+// second time; the record is dropped when the outermost such evaluation ends.
+class RetryScope {
+public:
+    explicit RetryScope(EvaluationState& state) : state_(state) { ++state_.retry_scopes; }
+    ~RetryScope() {
+        if (--state_.retry_scopes == 0) {
+            state_.journal.clear();
+            state_.cursor = 0;
+        }
+    }
+    RetryScope(const RetryScope&) = delete;
+    RetryScope& operator=(const RetryScope&) = delete;
+
+private:
+    EvaluationState& state_;
+};
+
 class InterpreterContext {
 public:
     // How deeply parentheses, conditions and user function calls may nest

@@ -27,9 +27,10 @@ struct Outcome {
 
 std::string shown(const Value& v) { return (is_text(v) ? "text " : "number ") + plain_text(v); }
 
-Outcome run_program(const std::string& program, bool compiled) {
+Outcome run_program(const std::string& program, bool compiled, const std::vector<std::string>& keys = {}) {
     ProgramRunner runner;
     runner.interpreter->compile_expressions = compiled;
+    for (const std::string& key : keys) runner.front_end.press_key(key);
     runner.run(program);
     Outcome outcome{runner.console(), runner.end_reason().value_or("none"), {}, {}};
     for (const auto& [key, value] : runner.interpreter->scalar_vars) outcome.variables[key] = shown(value);
@@ -41,9 +42,9 @@ Outcome run_program(const std::string& program, bool compiled) {
     return outcome;
 }
 
-void expect_same_both_ways(const std::string& program) {
-    const Outcome compiled = run_program(program, true);
-    const Outcome tokens = run_program(program, false);
+void expect_same_both_ways(const std::string& program, const std::vector<std::string>& keys = {}) {
+    const Outcome compiled = run_program(program, true, keys);
+    const Outcome tokens = run_program(program, false, keys);
     EXPECT_EQ(compiled.console, tokens.console) << program;
     EXPECT_EQ(compiled.end_reason, tokens.end_reason) << program;
     EXPECT_EQ(compiled.variables, tokens.variables) << program;
@@ -300,6 +301,34 @@ TEST(CompiledEvaluation, EvaluationRulesHoldBothWays) {
         ProgramRunner runner;
         runner.run(c.program);
         EXPECT_EQ(runner.console(), c.console) << c.program;
+    }
+}
+
+TEST(CompiledEvaluation, BuiltinsWithEffectsRunOnceAsTheTokenEvaluatorsRunThem) {
+    // Keys A, B and C are waiting. A condition that fails after it read a
+    // key is read again as arithmetic, which gets the same key.
+    const ProgramCase cases[] = {
+        {"10 A$=KEY$:B$=KEY$+\"X\":C=LEN(KEY$):D$=KEY$:PRINT A$;B$;C;D$", "ABX 1\n"},
+        {"10 X$=KEY$=\"A\" AND SQR(-1):Y$=KEY$:PRINT X$;Y$", "AB\n"},
+        {"10 IF KEY$=\"A\" AND KEY$<>\"C\" THEN PRINT KEY$", "C\n"},
+        {"10 X=RND(-3):A=RND(1):B=RND(0):C=RND(1)<2:D=RND(1)=RND(0) AND SQR(-1):PRINT A=B;C;D<1",
+         " 1 1 1\n"},
+        {"10 X=RND(1,2)", "ERROR on line 10: Function RND requires exactly 1 argument: RND(x) where x>0, x=0, or x<0.\n"},
+        {"10 PRINT \"AB\";:X=POS:Y=YPOS:PRINT X;Y", "AB 2 0\n"},
+        {"10 X=INP(\"Q\")", "ERROR on line 10: Cannot convert 'Q' to an integer.\n"},
+    };
+    for (const ProgramCase& c : cases) {
+        expect_same_both_ways(c.program, {"A", "B", "C"});
+        ProgramRunner runner;
+        for (const char* key : {"A", "B", "C"}) runner.front_end.press_key(key);
+        runner.run(c.program);
+        EXPECT_EQ(runner.console(), c.console) << c.program;
+    }
+    // INP reads the ports as the token evaluators read them.
+    expect_same_both_ways("10 X=INP(140):Y=INP(137)+INP(138)+INP(140)<>0:IF INP(140)<>X THEN PRINT \"P\"");
+    for (const char* text : {"KEY$", "KEY$+\"X\"=\"AX\"", "RND(1)<2", "INP(140)<>0", "INP$(140)", "POS", "TIME$"}) {
+        const auto lines = text_to_lines(std::string("10 X=") + text);
+        EXPECT_NE(CompiledExpression::compile_value(TokenSpan(lines[0].tokens).subspan(2)), nullptr) << text;
     }
 }
 
