@@ -9,6 +9,8 @@
 #include "basic/expression_evaluator.h"
 #include "basic/statement_words.h"
 #include "basic/token_tables.h"
+#include "basic/variables.h"
+#include "core/codepoints.h"
 
 namespace vontra {
 
@@ -331,7 +333,7 @@ private:
             if (may_spell_a_number(s))
                 if (auto number = read_decimal(s)) return c_.constant(*number);
             if (const Builtin* builtin = builtin_named(s)) return call(*builtin, t);
-            if (s.size() >= 2 && (s[0] | 0x20) == 'f' && (s[1] | 0x20) == 'n') throw NotCompiled{};
+            if (s.size() >= 2 && (s[0] | 0x20) == 'f' && (s[1] | 0x20) == 'n') return user_call(s);
             if (s[0] == '"') {
                 std::string_view body = std::string_view(s).substr(1);
                 if (!body.empty() && body.back() == '"') body.remove_suffix(1);
@@ -392,6 +394,26 @@ private:
                       .name = builtin.name};
             c_.arguments(node, arguments);
             return c_.add(std::move(node));
+        }
+        // ExpressionEvaluator::parse_user_function_call for a name written
+        // with its FN and one argument in parentheses: the function when
+        // one of the name is defined as the call runs, else the array
+        // element, which the same tokens spell.
+        std::uint32_t user_call(const std::string& name) {
+            const std::string upper = to_upper(name);
+            // FN with the name apart, or no argument list: read by the
+            // token evaluators' own rules.
+            if (upper == "FN" || !at("(")) throw NotCompiled{};
+            const std::uint32_t element = array_element(name);
+            if (c_.form_.nodes_[element].argument_count != 1) throw NotCompiled{};
+            c_.form_.user_calls_.push_back({normalize_fn_name(upper), c_.depth_});
+            // The function's body may read keys, ports or random numbers.
+            c_.form_.effects_ = true;
+            c_.form_.numeric_ = false;
+            return c_.add({.op = Op::USER_CALL,
+                           .a = static_cast<std::uint32_t>(c_.form_.user_calls_.size() - 1),
+                           .b = c_.form_.arguments_[c_.form_.nodes_[element].first_argument],
+                           .first_argument = element});
         }
         std::uint32_t array_element(const std::string& name) {
             next();  // the "("
@@ -777,6 +799,25 @@ Value CompiledExpression::evaluate(std::uint32_t index, Frame& frame) const {
                 return *builtin_by_rule(frame.context, *rule.builtin, rule.site, call, count);
             }
             return node.function(call);
+        }
+        case Op::USER_CALL: {
+            const UserCall& user = user_calls_[node.a];
+            const UserFunctions& functions = frame.context.context_user_functions();
+            const auto found = functions.find(user.key);
+            if (found == functions.end()) return evaluate(node.first_argument, frame);
+            Value argument = evaluate(node.b, frame);
+            // The body is read by the token evaluators, nested as deeply as
+            // they would be here.
+            EvaluationState& state = frame.context.evaluation_state;
+            state.depth += user.depth;
+            try {
+                Value result = call_user_function(frame.context, found->second, std::move(argument));
+                state.depth -= user.depth;
+                return result;
+            } catch (...) {
+                state.depth -= user.depth;
+                throw;
+            }
         }
         case Op::RULE_VALUE: {
             const RuleCall& rule = rule_calls_[node.a];

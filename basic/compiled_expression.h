@@ -89,6 +89,11 @@ public:
         // Its `a` is its place in rule_calls_.
         RULE_VALUE,
         RULE_CALL,
+        // FN and a name, with one argument: the user function of that name
+        // when there is one as it runs (its `a` is its place in
+        // user_calls_, `b` the argument), else the array element of the
+        // name (the node `first_argument`).
+        USER_CALL,
         NEGATE,
         ADD,
         SUBTRACT,
@@ -249,6 +254,13 @@ private:
         const Token* site = nullptr;
     };
     std::vector<RuleCall> rule_calls_;
+    // A user function called: its key, and how deeply the token
+    // evaluators would be nested where the call stands.
+    struct UserCall {
+        std::string key;
+        int depth = 0;
+    };
+    std::vector<UserCall> user_calls_;
     std::vector<Step> steps_;
     std::uint32_t root_ = 0;
     // No text constant, string variable or text function in the tree, so

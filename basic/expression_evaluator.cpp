@@ -398,9 +398,12 @@ std::optional<Value> ExpressionEvaluator::parse_user_function_call(const std::st
     Value argument = parse_bitwise_or();
     if (!lookahead_is(")")) throw ValueError(_f("Expected ')' after argument for function '%s'.", key));
     next_token();
-    const UserFunction& function = found->second;
+    return call_user_function(interpreter_, found->second, std::move(argument));
+}
+
+Value call_user_function(InterpreterContext& context, const UserFunction& function, Value argument) {
     const LocalVar parameter{function.param_name, std::move(argument)};
-    return interpreter_._eval_expr_from_tokens(function.expression_tokens, LocalVars(&parameter, 1));
+    return context._eval_expr_from_tokens(function.expression_tokens, LocalVars(&parameter, 1));
 }
 
 namespace {

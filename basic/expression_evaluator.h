@@ -28,6 +28,9 @@ std::optional<Value> builtin_without_arguments(InterpreterContext& context, cons
 std::optional<Value> builtin_by_rule(InterpreterContext& context, const Builtin& builtin, const Token* site,
                                      const BuiltinArgs& call, std::size_t argc);
 
+// FN: the body of `function` on its argument.
+Value call_user_function(InterpreterContext& context, const UserFunction& function, Value argument);
+
 class ExpressionEvaluator {
 public:
     ExpressionEvaluator(TokenSpan tokens, InterpreterContext& interpreter, LocalVars local_vars = {});

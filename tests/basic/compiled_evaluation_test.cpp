@@ -269,6 +269,15 @@ TEST(CompiledEvaluation, EvaluationRulesHoldBothWays) {
         {"10 IF () THEN PRINT \"E\"", "ERROR on line 10: Error in logical expression: Expected expression in condition.\n"},
         {"10 IF (1<2) 5 THEN PRINT \"H\"",
          "ERROR on line 10: Error in logical expression: Expected ')', found 'None' after parenthesized expression.\n"},
+        // FN and a name: the function when one is defined as the line
+        // runs, else the array element; its body is read from its tokens,
+        // as deeply nested as there.
+        {"10 DEF FNA(X)=X*2:PRINT FNA(3);FNA(FNA(1)):Y=FNA(2)<5:IF FNA(1)=2 THEN PRINT Y", " 6 4\n 1\n"},
+        {"10 PRINT FNC(1)\n20 DEF FNC(X)=X+1\n30 PRINT FNC(1)", " 0\n 2\n"},
+        {"10 DEF FNR(X)=FNR(X)\n20 PRINT FNR(1)", "ERROR on line 20: Expression nested too deeply.\n"},
+        {"10 DEF FNR(X)=RND(1)+FNR(X)\n20 ON ERROR GOTO 40\n30 X=RND(-1):Y=FNR(1)\n40 PRINT RND(1)",
+         " 0.7544190104824076\n"},
+        {"10 DEF FNA(X)=X:PRINT FNA(1,2)", "ERROR on line 10: Expected ')' after argument for function 'FNA'.\n"},
         // A whole number squared is a product; any other square is pow().
         {"10 A=0.1:X=A^2:K=8192:Y=K^2:Z=(K+0.5)^2:N=-3:W=N^2:V=(-0)^2:U=(K*K*K)^2\n20 PRINT X;Y;Z;W;V;U",
          " 0.010000000000000002 67108864 67117056.25 9 0 302231454903657293676544\n"},
@@ -316,6 +325,9 @@ TEST(CompiledEvaluation, BuiltinsWithEffectsRunOnceAsTheTokenEvaluatorsRunThem) 
         {"10 X=RND(1,2)", "ERROR on line 10: Function RND requires exactly 1 argument: RND(x) where x>0, x=0, or x<0.\n"},
         {"10 PRINT \"AB\";:X=POS:Y=YPOS:PRINT X;Y", "AB 2 0\n"},
         {"10 X=INP(\"Q\")", "ERROR on line 10: Cannot convert 'Q' to an integer.\n"},
+        // A user function's body runs again on the second reading, and
+        // gets the key the first one read.
+        {"10 DEF FNK(X)=ASC(KEY$)+X:Y=FNK(0)=65 AND SQR(-1):PRINT Y;KEY$", " 65B\n"},
     };
     for (const ProgramCase& c : cases) {
         expect_same_both_ways(c.program, {"A", "B", "C"});
@@ -326,7 +338,8 @@ TEST(CompiledEvaluation, BuiltinsWithEffectsRunOnceAsTheTokenEvaluatorsRunThem) 
     }
     // INP reads the ports as the token evaluators read them.
     expect_same_both_ways("10 X=INP(140):Y=INP(137)+INP(138)+INP(140)<>0:IF INP(140)<>X THEN PRINT \"P\"");
-    for (const char* text : {"KEY$", "KEY$+\"X\"=\"AX\"", "RND(1)<2", "INP(140)<>0", "INP$(140)", "POS", "TIME$"}) {
+    for (const char* text :
+         {"KEY$", "KEY$+\"X\"=\"AX\"", "RND(1)<2", "INP(140)<>0", "INP$(140)", "POS", "TIME$", "FNA(1)+FNA(2)"}) {
         const auto lines = text_to_lines(std::string("10 X=") + text);
         EXPECT_NE(CompiledExpression::compile_value(TokenSpan(lines[0].tokens).subspan(2)), nullptr) << text;
     }
