@@ -369,8 +369,10 @@ private:
                         c_.form_.effects_ = true;
                         c_.form_.numeric_ = false;
                         break;
-                    // DEC and HEX$ read their raw tokens; the names that
-                    // compute nothing are read again as variables.
+                    case BuiltinRule::DEC:
+                    case BuiltinRule::HEX: return raw_call(builtin, site);
+                    // The names that compute nothing are read again as
+                    // variables.
                     default: throw NotCompiled{};
                 }
             }
@@ -392,6 +394,30 @@ private:
                       .function = builtin.function,
                       .numeric = builtin.numeric,
                       .name = builtin.name};
+            c_.arguments(node, arguments);
+            return c_.add(std::move(node));
+        }
+        // DEC and HEX$: the raw tokens up to the ")" that closes the list
+        // are one expression of their own.
+        std::uint32_t raw_call(const Builtin& builtin, const Token* site) {
+            if (!at("(")) syntax();
+            next();
+            std::vector<std::uint32_t> arguments;
+            if (!at(")")) {
+                const std::size_t start = pos_;
+                int depth = 0;
+                while (current()) {
+                    if (at("(")) ++depth;
+                    if (at(")") && --depth < 0) break;
+                    next();
+                }
+                // Unclosed: the token evaluator reads the rest, then fails.
+                if (!current()) throw NotCompiled{};
+                arguments.push_back(c_.value(tokens_.subspan(start, pos_ - start)));
+            }
+            next();  // the ")"
+            c_.form_.numeric_ = false;
+            Node node{.op = Op::RULE_CALL, .a = rule_call(builtin, site), .name = builtin.name};
             c_.arguments(node, arguments);
             return c_.add(std::move(node));
         }

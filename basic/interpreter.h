@@ -361,9 +361,14 @@ private:
 
     // The value of `tokens` as _eval_expr_from_tokens gives it, by the
     // compiled form that `line` keeps for these tokens (made on first use)
-    // when they have one. `line` owns the tokens, or is null (a statement
+    // when they have one. Only tokens inside the line's own statements have
+    // one (the forms are kept by the tokens' address, which a list made for
+    // the moment would give to another); a null line has none (a statement
     // run on its own).
     Value _eval_at(const PreparedLine* line, TokenSpan tokens);
+    // An operand of the statement running through _statement_with_operands,
+    // through the forms of its line.
+    Value _eval_operand(TokenSpan tokens) { return _eval_at(_operand_line, tokens); }
     const CompiledExpression* _compiled_form(const PreparedLine& line, TokenSpan tokens, bool condition);
     // An expression of a plan: its tokens with the compiled form `line`
     // keeps for them (none when expressions are not compiled).
@@ -597,6 +602,10 @@ private:
     // never jumps.
     template <void (VontraInterpreter::*Execute)(TokenSpan args)>
     bool _statement_with_args(TokenSpan statement, const StatementSite& site);
+    // The same for a statement whose operands _eval_operand reads, with the
+    // forms of the line it runs in; not for one that may change the program.
+    template <void (VontraInterpreter::*Execute)(TokenSpan args)>
+    bool _statement_with_operands(TokenSpan statement, const StatementSite& site);
     // The GOSUB record of a GOSUB or ON ... GOSUB at `site`: the line
     // position after the statement, or the advanced THEN context.
     void _push_gosub_return(const StatementSite& site);
@@ -612,6 +621,9 @@ private:
     std::uint64_t _prepared_version = 0;
     // By line index, for the program version _prepared_version.
     std::vector<std::shared_ptr<const PreparedLine>> _prepared_lines;
+    // The line of the statement running through _statement_with_operands;
+    // none outside one (a typed command, a statement of another kind).
+    const PreparedLine* _operand_line = nullptr;
 
     std::atomic<bool> _stop_requested{false};
 };

@@ -1,6 +1,7 @@
 // The line dispatcher: prepares a line once (its statements with the
 // handlers the statement table gives them) and runs its statements in order.
 #include <algorithm>
+#include <functional>
 
 #include "basic/compiled_expression.h"
 #include "basic/interpreter.h"
@@ -55,8 +56,31 @@ const CompiledExpression* VontraInterpreter::_compiled_form(const PreparedLine& 
     return form.get();
 }
 
+namespace {
+
+// The tokens lie inside one of the line's statements, or of the THEN and
+// ELSE parts it holds.
+bool holds_tokens(const PreparedLine& line, TokenSpan tokens) {
+    const std::less_equal<const Token*> not_after;
+    const auto inside = [&](const PreparedLine::Statements& statements) {
+        for (const PreparedStatement& statement : statements) {
+            const Token* first = statement.tokens.data();
+            if (not_after(first, tokens.data()) &&
+                not_after(tokens.data() + tokens.size(), first + statement.tokens.size()))
+                return true;
+        }
+        return false;
+    };
+    if (inside(line.statements)) return true;
+    for (const PreparedLine::ChosenPart& part : line.chosen_parts)
+        if (inside(*part.statements)) return true;
+    return false;
+}
+
+}  // namespace
+
 Value VontraInterpreter::_eval_at(const PreparedLine* line, TokenSpan tokens) {
-    if (line && compile_expressions && !tokens.empty())
+    if (line && compile_expressions && !tokens.empty() && holds_tokens(*line, tokens))
         if (const CompiledExpression* form = _compiled_form(*line, tokens, false)) return form->value(*this);
     return _eval_expr_from_tokens(tokens);
 }

@@ -40,6 +40,20 @@ bool VontraInterpreter::_statement_with_args(TokenSpan statement, const Statemen
     return false;
 }
 
+template <void (VontraInterpreter::*Execute)(TokenSpan args)>
+bool VontraInterpreter::_statement_with_operands(TokenSpan statement, const StatementSite& site) {
+    const PreparedLine* const outer = _operand_line;
+    _operand_line = site.line.get();
+    try {
+        (this->*Execute)(statement.subspan(1));
+    } catch (...) {
+        _operand_line = outer;
+        throw;
+    }
+    _operand_line = outer;
+    return false;
+}
+
 namespace {
 
 constexpr auto CONTROL = StatementKind::CONTROL;
@@ -69,24 +83,24 @@ const StatementRow* VontraInterpreter::_statement_row(std::string_view word) {
         StatementRow{"NEW", JUMP, &VI::_statement_new},
         StatementRow{"SYSTEM", JUMP, &VI::_statement_system},
         StatementRow{"REM", STANDARD, &VI::_statement_with_args<&VI::_execute_nothing>},
-        StatementRow{"PRINT", STANDARD, &VI::_statement_with_args<&VI::_execute_print_command>},
-        StatementRow{"?", STANDARD, &VI::_statement_with_args<&VI::_execute_print_command>},
-        StatementRow{"SAY", STANDARD, &VI::_statement_with_args<&VI::_execute_print_command>},
-        StatementRow{"LPRINT", STANDARD, &VI::_statement_with_args<&VI::_execute_lprint_command>},
+        StatementRow{"PRINT", STANDARD, &VI::_statement_with_operands<&VI::_execute_print_command>},
+        StatementRow{"?", STANDARD, &VI::_statement_with_operands<&VI::_execute_print_command>},
+        StatementRow{"SAY", STANDARD, &VI::_statement_with_operands<&VI::_execute_print_command>},
+        StatementRow{"LPRINT", STANDARD, &VI::_statement_with_operands<&VI::_execute_lprint_command>},
         StatementRow{"OFF", STANDARD, &VI::_statement_with_args<&VI::_execute_off_command>},
-        StatementRow{"CURSOR", STANDARD, &VI::_statement_with_args<&VI::_execute_cursor_command>},
-        StatementRow{"POKE", STANDARD, &VI::_statement_with_args<&VI::_execute_poke_command>},
-        StatementRow{"OUT", STANDARD, &VI::_statement_with_args<&VI::_execute_out_command>},
+        StatementRow{"CURSOR", STANDARD, &VI::_statement_with_operands<&VI::_execute_cursor_command>},
+        StatementRow{"POKE", STANDARD, &VI::_statement_with_operands<&VI::_execute_poke_command>},
+        StatementRow{"OUT", STANDARD, &VI::_statement_with_operands<&VI::_execute_out_command>},
         // The constants were gathered when the program was loaded.
         StatementRow{"DATA", STANDARD, &VI::_statement_with_args<&VI::_execute_nothing>},
         StatementRow{"RESTORE", STANDARD, &VI::_statement_with_args<&VI::_execute_restore_command>},
         StatementRow{"READ", STANDARD, &VI::_statement_with_args<&VI::_execute_read_command>},
         StatementRow{"DIM", STANDARD, &VI::_statement_with_args<&VI::_execute_dim_command>},
         StatementRow{"CLEAR", STANDARD, &VI::_statement_with_args<&VI::_execute_clear_command>},
-        StatementRow{"PITCH", STANDARD, &VI::_statement_with_args<&VI::_execute_pitch_command>},
-        StatementRow{"CLICK", STANDARD, &VI::_statement_with_args<&VI::_execute_click_command>},
-        StatementRow{"BEEP", STANDARD, &VI::_statement_with_args<&VI::_execute_beep_command>},
-        StatementRow{"SOUND", STANDARD, &VI::_statement_with_args<&VI::_execute_sound_command>},
+        StatementRow{"PITCH", STANDARD, &VI::_statement_with_operands<&VI::_execute_pitch_command>},
+        StatementRow{"CLICK", STANDARD, &VI::_statement_with_operands<&VI::_execute_click_command>},
+        StatementRow{"BEEP", STANDARD, &VI::_statement_with_operands<&VI::_execute_beep_command>},
+        StatementRow{"SOUND", STANDARD, &VI::_statement_with_operands<&VI::_execute_sound_command>},
         StatementRow{"INPUT", STANDARD, &VI::_statement_with_args<&VI::_execute_input_command>},
         StatementRow{"RANDOMIZE", STANDARD, &VI::_statement_with_args<&VI::_execute_randomize_command>},
         StatementRow{"ERASE", STANDARD, &VI::_statement_with_args<&VI::_execute_erase_command>},
@@ -94,7 +108,7 @@ const StatementRow* VontraInterpreter::_statement_row(std::string_view word) {
         StatementRow{"LIST", STANDARD, &VI::_statement_with_args<&VI::_execute_list_command>},
         StatementRow{"LLIST", STANDARD, &VI::_statement_with_args<&VI::_execute_llist_command>},
         StatementRow{"EDIT", STANDARD, &VI::_statement_with_args<&VI::_execute_edit_command>},
-        StatementRow{"MODE", STANDARD, &VI::_statement_with_args<&VI::_execute_mode_command>},
+        StatementRow{"MODE", STANDARD, &VI::_statement_with_operands<&VI::_execute_mode_command>},
         StatementRow{"KEY$", STANDARD, &VI::_statement_with_args<&VI::_execute_key_command>},
         StatementRow{"LOAD", STANDARD, &VI::_statement_with_args<&VI::_execute_load_command>},
         StatementRow{"SAVE", STANDARD, &VI::_statement_with_args<&VI::_execute_save_command>},

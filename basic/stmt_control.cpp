@@ -103,7 +103,7 @@ bool VontraInterpreter::_statement_return(TokenSpan, const StatementSite& site) 
 bool VontraInterpreter::_statement_on(TokenSpan tokens, const StatementSite& site) {
     const std::vector<long long>& sorted_line_numbers = site.sorted_line_numbers;
     if (tokens.size() >= 4 && word_of(tokens[1]) == "ERROR" && word_of(tokens[2]) == "GOTO") {
-        const long long target = to_integer(_eval_expr_from_tokens(tokens.subspan(3)));
+        const long long target = to_integer(_eval_at(site.line.get(), tokens.subspan(3)));
         if (!_line_index_in(sorted_line_numbers, target)) throw ValueError(_f("Line %s does not exist.", target));
         on_error_goto_line = target;
         return false;
@@ -113,7 +113,7 @@ bool VontraInterpreter::_statement_on(TokenSpan tokens, const StatementSite& sit
         ++keyword;
     if (keyword >= tokens.size()) throw ValueError(_("Invalid ON syntax: missing GOTO or GOSUB."));
     const bool gosub = word_of(tokens[keyword]) == "GOSUB";
-    const long long selector = to_integer(_eval_expr_from_tokens(tokens.subspan(1, keyword - 1)));
+    const long long selector = to_integer(_eval_at(site.line.get(), tokens.subspan(1, keyword - 1)));
     // The targets are the numbers written after the keyword, in order.
     const Token* target = nullptr;
     long long count = 0;

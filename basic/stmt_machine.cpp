@@ -37,8 +37,8 @@ void VontraInterpreter::_execute_off_command(TokenSpan args) {
 void VontraInterpreter::_execute_cursor_command(TokenSpan args) {
     const std::vector<TokenSpan> parts = _split_by_comma_outside_parens(args);
     if (parts.size() != 2) throw ValueError(_("CURSOR command requires two arguments: x, y."));
-    const Value x = _eval_expr_from_tokens(parts[0]);
-    const Value y = _eval_expr_from_tokens(parts[1]);
+    const Value x = _eval_operand(parts[0]);
+    const Value y = _eval_operand(parts[1]);
     long long column = 0;
     long long row = 0;
     try {
@@ -58,8 +58,8 @@ void VontraInterpreter::_execute_poke_command(TokenSpan args) {
     const auto comma = std::find_if(args.begin(), args.end(), [](const Token& t) { return token_is(t, ","); });
     if (comma == args.end()) throw ValueError(_("Invalid POKE syntax: 'address, value' expected."));
     const size_t split = static_cast<size_t>(comma - args.begin());
-    const long long address = to_integer(_eval_expr_from_tokens(args.first(split)));
-    const long long value = to_integer(_eval_expr_from_tokens(args.subspan(split + 1)));
+    const long long address = to_integer(_eval_operand(args.first(split)));
+    const long long value = to_integer(_eval_operand(args.subspan(split + 1)));
     if (!memory_map) throw RuntimeError(_("The emulated memory is not available."));
     memory_map->poke(address, value);
     if (_is_program_ram_address(address)) {
@@ -74,8 +74,8 @@ void VontraInterpreter::_execute_out_command(TokenSpan args) {
     const std::vector<TokenSpan> parts = _split_by_comma_outside_parens(args);
     if (parts.size() < 2) throw ValueError(_("OUT command requires at least two arguments: OUT port, data."));
     // _out_port keeps the low 16 bits of the port and the low 8 of each byte.
-    const long long port = to_integer(_eval_expr_from_tokens(parts[0]));
-    for (size_t i = 1; i < parts.size(); ++i) _out_port(port, to_integer(_eval_expr_from_tokens(parts[i])));
+    const long long port = to_integer(_eval_operand(parts[0]));
+    for (size_t i = 1; i < parts.size(); ++i) _out_port(port, to_integer(_eval_operand(parts[i])));
 }
 
 void VontraInterpreter::_execute_clear_command(TokenSpan) {
@@ -85,7 +85,7 @@ void VontraInterpreter::_execute_clear_command(TokenSpan) {
 
 void VontraInterpreter::_execute_pitch_command(TokenSpan args) {
     if (args.empty()) throw ValueError(_("PITCH command requires an argument."));
-    const long long pitch = to_integer(_eval_expr_from_tokens(args));
+    const long long pitch = to_integer(_eval_operand(args));
     if (pitch < 0 || pitch > 255) throw ValueError(_("PITCH value must be in range 0–255."));
     pitch_period = static_cast<int>(pitch);
 }
@@ -101,7 +101,7 @@ void VontraInterpreter::_execute_erase_command(TokenSpan) {
 
 void VontraInterpreter::_execute_mode_command(TokenSpan args) {
     if (args.empty()) throw ValueError(_("MODE command requires argument 0 or 1."));
-    const long long mode = to_integer(_eval_expr_from_tokens(args));
+    const long long mode = to_integer(_eval_operand(args));
     if (mode != 0 && mode != 1) throw ValueError(_("Invalid value for MODE. Use 0 or 1."));
     output_mode = static_cast<int>(mode);
 }

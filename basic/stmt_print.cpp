@@ -114,7 +114,7 @@ std::string VontraInterpreter::_format_print_line(TokenSpan args, long long& col
             long long count = 0;
             try {
                 const TokenSpan argument = segment.size() > 3 ? segment.subspan(2, segment.size() - 3) : TokenSpan();
-                count = to_integer(_eval_expr_from_tokens(argument));
+                count = to_integer(_eval_operand(argument));
             } catch (const ValueError&) {
                 throw ValueError(_f("Invalid argument for %s.", name));
             } catch (const IndexError&) {
@@ -131,7 +131,7 @@ std::string VontraInterpreter::_format_print_line(TokenSpan args, long long& col
             }
             continue;
         }
-        const std::string text = _print_text(_eval_expr_from_tokens(segment));
+        const std::string text = _print_text(_eval_operand(segment));
         out += text;
         column += static_cast<long long>(count_code_points(text));
     }

@@ -54,7 +54,7 @@ void VontraInterpreter::_queue_sound_and_wait(Request request) {
 void VontraInterpreter::_execute_click_command(TokenSpan args) {
     try {
         if (args.empty()) throw ValueError(_("CLICK command requires a sound number."));
-        const long long number = to_integer(_eval_expr_from_tokens(args));
+        const long long number = to_integer(_eval_operand(args));
         if (number < 0 || number > 19) throw ValueError(_("CLICK sound number must be between 0 and 19."));
         _queue_sound_and_wait(msg::CLICK{static_cast<int>(number), pitch_period.load(), nullptr});
     } catch (const ValueError& error) {
@@ -77,10 +77,10 @@ void VontraInterpreter::_execute_sound_command(TokenSpan args) {
         if (frequency_parts.empty()) throw ValueError(_("SOUND command requires at least one frequency."));
         std::vector<double> frequencies;
         frequencies.reserve(frequency_parts.size());
-        for (TokenSpan part : frequency_parts) frequencies.push_back(to_number(_eval_expr_from_tokens(part)));
-        if (parts.size() > 1 && !parts[1].empty()) sound_length = to_integer(_eval_expr_from_tokens(parts[1]));
+        for (TokenSpan part : frequency_parts) frequencies.push_back(to_number(_eval_operand(part)));
+        if (parts.size() > 1 && !parts[1].empty()) sound_length = to_integer(_eval_operand(parts[1]));
         if (parts.size() > 2 && !parts[2].empty())
-            sound_shape = std::min(to_integer(_eval_expr_from_tokens(parts[2])), 9LL);
+            sound_shape = std::min(to_integer(_eval_operand(parts[2])), 9LL);
         msg::SOUND request;
         request.params.frequencies = std::move(frequencies);
         request.params.length_ms = static_cast<double>(sound_length);

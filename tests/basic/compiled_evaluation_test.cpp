@@ -278,6 +278,23 @@ TEST(CompiledEvaluation, EvaluationRulesHoldBothWays) {
         {"10 DEF FNR(X)=RND(1)+FNR(X)\n20 ON ERROR GOTO 40\n30 X=RND(-1):Y=FNR(1)\n40 PRINT RND(1)",
          " 0.7544190104824076\n"},
         {"10 DEF FNA(X)=X:PRINT FNA(1,2)", "ERROR on line 10: Expected ')' after argument for function 'FNA'.\n"},
+        // The operands of PRINT, POKE, CLICK and ON, in the line and in a
+        // THEN part, with their errors.
+        {"10 A=3:PRINT A*2;TAB(5);\"X\";SPC(2);A$+\"Y\",A<4:PRINT -A;", " 6  X  Y         1\n-3"},
+        {"10 POKE 60000,7:PRINT PEEK(60000);:POKE 60000,PEEK(60000)*2:PRINT PEEK(60000)", " 7 14\n"},
+        {"10 ON 2 GOTO 20,30\n20 PRINT \"A\"\n30 PRINT \"B\":ON ERROR GOTO 50:X=1/0\n50 PRINT \"E\"", "B\nE\n"},
+        {"10 IF 1 THEN PRINT 2*3;:PRINT TAB(1+1);\"T\"", " 6T\n"},
+        {"10 A=5:PRINT (A<9);A<9;(A<9)*2", " 1 1-2\n"},
+        {"10 PRINT TAB(1E30)", "ERROR on line 10: The number is too large to convert to an integer.\n"},
+        {"10 CLICK -1:CLICK \"Q\":PRINT \"ON\"",
+         "Invalid parameters in CLICK: CLICK sound number must be between 0 and 19.\n"
+         "Invalid parameters in CLICK: Cannot convert 'Q' to an integer.\nON\n"},
+        {"10 PRINT 1+:PRINT \"NOT HERE\"", "ERROR on line 10: Unexpected end of expression.\n"},
+        // DEC and HEX$ read the tokens up to their ")" as one expression.
+        {"10 PRINT DEC(\"FF\");DEC(10);HEX$(255);\" \";HEX$(DEC(\"1F\")+1);DEC(1,2);DEC((2))", " 255 16FF 20 1 2\n"},
+        {"10 X=DEC(\"XY\")", "ERROR on line 10: Invalid hexadecimal number: 'XY'.\n"},
+        {"10 X=DEC(\"1\"", "ERROR on line 10: Expected ')' at the end of the argument list for function 'DEC'.\n"},
+        {"10 A$=HEX$()", "ERROR on line 10: Missing argument for function HEX$.\n"},
         // A whole number squared is a product; any other square is pow().
         {"10 A=0.1:X=A^2:K=8192:Y=K^2:Z=(K+0.5)^2:N=-3:W=N^2:V=(-0)^2:U=(K*K*K)^2\n20 PRINT X;Y;Z;W;V;U",
          " 0.010000000000000002 67108864 67117056.25 9 0 302231454903657293676544\n"},
@@ -339,7 +356,7 @@ TEST(CompiledEvaluation, BuiltinsWithEffectsRunOnceAsTheTokenEvaluatorsRunThem) 
     // INP reads the ports as the token evaluators read them.
     expect_same_both_ways("10 X=INP(140):Y=INP(137)+INP(138)+INP(140)<>0:IF INP(140)<>X THEN PRINT \"P\"");
     for (const char* text :
-         {"KEY$", "KEY$+\"X\"=\"AX\"", "RND(1)<2", "INP(140)<>0", "INP$(140)", "POS", "TIME$", "FNA(1)+FNA(2)"}) {
+         {"KEY$", "KEY$+\"X\"=\"AX\"", "RND(1)<2", "INP(140)<>0", "INP$(140)", "POS", "TIME$", "FNA(1)+FNA(2)", "DEC(\"F\")+1"}) {
         const auto lines = text_to_lines(std::string("10 X=") + text);
         EXPECT_NE(CompiledExpression::compile_value(TokenSpan(lines[0].tokens).subspan(2)), nullptr) << text;
     }
