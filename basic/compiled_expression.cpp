@@ -89,9 +89,67 @@ public:
             const bool quoted_literal = !s.empty() && s.front() == '"' && s.back() == '"';
             if (!quoted_literal) {
                 if (auto d = read_decimal(s)) return constant(*d);
-                if (s.find('"') != std::string::npos) throw NotCompiled{};
+                if (s.find('"') != std::string::npos) {
+                    std::string unquoted;
+                    for (char c : strip_space(s))
+                        if (c != '"') unquoted += c;
+                    if (auto d = read_decimal(unquoted)) return constant(*d);
+                }
             }
         }
+        return chosen(tokens);
+    }
+
+    // Each function whose name stands apart after FN in the tokens, read
+    // both ways, one function after another: the expression as
+    // parse_user_function_call reads it when the function is defined, and
+    // when it is not.
+    std::uint32_t chosen(TokenSpan tokens) {
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            std::optional<std::string> key = fn_apart_key(tokens, i);
+            if (!key || reading_of(*key)) continue;
+            // Twice the code for every function: a few at most.
+            if (fn_readings_.size() >= MAX_FN_CHOICES) throw NotCompiled{};
+            struct Reading {
+                std::vector<std::pair<std::string, bool>>& readings;
+                ~Reading() { readings.pop_back(); }
+            } reading{fn_readings_};
+            fn_readings_.push_back({*key, true});
+            const std::uint32_t joined = chosen(tokens);
+            fn_readings_.back().second = false;
+            const std::uint32_t apart = chosen(tokens);
+            form_.numeric_ = false;
+            form_.user_calls_.push_back({std::move(*key), 0});
+            return add({.op = Op::FN_CHOICE,
+                        .a = joined,
+                        .b = apart,
+                        .first_argument = static_cast<std::uint32_t>(form_.user_calls_.size() - 1)});
+        }
+        return parsed(tokens);
+    }
+
+    // The reading chosen for the function of `key`: true when it is
+    // defined; none before chosen() chose.
+    const bool* reading_of(const std::string& key) const {
+        for (const auto& [chosen_key, joined] : fn_readings_)
+            if (chosen_key == key) return &joined;
+        return nullptr;
+    }
+
+    // FN at `i` with the name of a function apart after it (all letters),
+    // as parse_user_function_call tries it: the joined name's key.
+    static std::optional<std::string> fn_apart_key(TokenSpan tokens, std::size_t i) {
+        const std::string* fn = token_string(tokens[i]);
+        if (!fn || fn->size() != 2 || to_upper(*fn) != "FN" || i + 1 >= tokens.size()) return std::nullopt;
+        const std::string* next = token_string(tokens[i + 1]);
+        if (!next || next->empty()) return std::nullopt;
+        for (std::size_t p = 0; p < next->size();)
+            if (!is_letter(next_code_point(*next, p))) return std::nullopt;
+        return normalize_fn_name("FN" + to_upper(*next));
+    }
+
+    // value() past its one-token forms.
+    std::uint32_t parsed(TokenSpan tokens) {
         if (std::any_of(tokens.begin(), tokens.end(), is_relational_operator)) {
             const std::uint32_t arithmetic = Parser(*this, tokens).whole_arithmetic();
             std::uint32_t condition = 0;
@@ -112,6 +170,8 @@ public:
     std::uint32_t condition(TokenSpan tokens) { return Parser(*this, tokens).whole_condition(); }
 
 private:
+    static constexpr std::size_t MAX_FN_CHOICES = 3;
+
     class Depth {
     public:
         explicit Depth(ExpressionCompiler& c) : c_(c) {
@@ -427,9 +487,9 @@ private:
         // element, which the same tokens spell.
         std::uint32_t user_call(const std::string& name) {
             const std::string upper = to_upper(name);
-            // FN with the name apart, or no argument list: read by the
-            // token evaluators' own rules.
-            if (upper == "FN" || !at("(")) throw NotCompiled{};
+            if (upper == "FN") return fn_apart(name);
+            // No argument list: read by the token evaluator's own rules.
+            if (!at("(")) throw NotCompiled{};
             const std::uint32_t element = array_element(name);
             if (c_.form_.nodes_[element].argument_count != 1) throw NotCompiled{};
             c_.form_.user_calls_.push_back({normalize_fn_name(upper), c_.depth_});
@@ -440,6 +500,30 @@ private:
                            .a = static_cast<std::uint32_t>(c_.form_.user_calls_.size() - 1),
                            .b = c_.form_.arguments_[c_.form_.nodes_[element].first_argument],
                            .first_argument = element});
+        }
+        // FN with the name apart, in the reading chosen() made: the call of
+        // the joined name, or the variable FN with the name left unread.
+        std::uint32_t fn_apart(const std::string& fn) {
+            const std::optional<std::string> key = fn_apart_key(tokens_, pos_ - 1);
+            const bool* joined = key ? c_.reading_of(*key) : nullptr;
+            if (!joined) throw NotCompiled{};
+            if (!*joined) return c_.add({.op = Op::VARIABLE, .a = c_.slot(fn)});
+            next();  // the name
+            // Without its argument in parentheses the call fails as it runs.
+            if (!at("(")) throw NotCompiled{};
+            next();
+            const std::uint32_t argument = bitwise_or();
+            if (!at(")")) throw NotCompiled{};
+            next();
+            c_.form_.user_calls_.push_back({*key, c_.depth_});
+            c_.form_.effects_ = true;
+            c_.form_.numeric_ = false;
+            // The function is defined in this reading: the element read when
+            // it is not is never reached.
+            return c_.add({.op = Op::USER_CALL,
+                           .a = static_cast<std::uint32_t>(c_.form_.user_calls_.size() - 1),
+                           .b = argument,
+                           .first_argument = c_.constant(0.0)});
         }
         std::uint32_t array_element(const std::string& name) {
             next();  // the "("
@@ -488,6 +572,8 @@ private:
 
     CompiledExpression& form_;
     int depth_ = 0;
+    // The functions chosen() reads both ways, with the reading now made.
+    std::vector<std::pair<std::string, bool>> fn_readings_;
 };
 
 std::unique_ptr<const CompiledExpression> CompiledExpression::compile_value(TokenSpan tokens) {
@@ -826,6 +912,11 @@ Value CompiledExpression::evaluate(std::uint32_t index, Frame& frame) const {
             }
             return node.function(call);
         }
+        case Op::FN_CHOICE:
+            return evaluate(frame.context.context_user_functions().contains(user_calls_[node.first_argument].key)
+                                ? node.a
+                                : node.b,
+                            frame);
         case Op::USER_CALL: {
             const UserCall& user = user_calls_[node.a];
             const UserFunctions& functions = frame.context.context_user_functions();

@@ -94,6 +94,11 @@ public:
         // user_calls_, `b` the argument), else the array element of the
         // name (the node `first_argument`).
         USER_CALL,
+        // An expression with FN and a name written apart, read both ways:
+        // `a` with FN and the name one call, `b` with FN a variable and the
+        // rest unread, chosen as it runs by whether the function (its key
+        // at `first_argument` in user_calls_) is defined.
+        FN_CHOICE,
         NEGATE,
         ADD,
         SUBTRACT,

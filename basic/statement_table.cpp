@@ -94,8 +94,8 @@ const StatementRow* VontraInterpreter::_statement_row(std::string_view word) {
         // The constants were gathered when the program was loaded.
         StatementRow{"DATA", STANDARD, &VI::_statement_with_args<&VI::_execute_nothing>},
         StatementRow{"RESTORE", STANDARD, &VI::_statement_with_args<&VI::_execute_restore_command>},
-        StatementRow{"READ", STANDARD, &VI::_statement_with_args<&VI::_execute_read_command>},
-        StatementRow{"DIM", STANDARD, &VI::_statement_with_args<&VI::_execute_dim_command>},
+        StatementRow{"READ", STANDARD, &VI::_statement_with_operands<&VI::_execute_read_command>},
+        StatementRow{"DIM", STANDARD, &VI::_statement_with_operands<&VI::_execute_dim_command>},
         StatementRow{"CLEAR", STANDARD, &VI::_statement_with_args<&VI::_execute_clear_command>},
         StatementRow{"PITCH", STANDARD, &VI::_statement_with_operands<&VI::_execute_pitch_command>},
         StatementRow{"CLICK", STANDARD, &VI::_statement_with_operands<&VI::_execute_click_command>},

@@ -77,7 +77,7 @@ void VontraInterpreter::_execute_read_command(TokenSpan args) {
         if (target.is_element) {
             const size_t dimensions = _split_by_comma_outside_parens(target.indices).size();
             BasicArray& array = _auto_dimensioned_array(target.name, target.key, dimensions);
-            array.set_value(_eval_indices(target.indices), std::move(value));
+            array.set_value(_eval_indices(target.indices, _operand_line), std::move(value));
         } else {
             _track_string_var_extension(target.key, value);
             scalar_vars.set(target.key, std::move(value));
@@ -153,7 +153,7 @@ void VontraInterpreter::_execute_dim_command(TokenSpan args) {
         const std::string name = token_text(declaration.front());
         const std::string key = normalize_var_name(std::string_view(name));
         if (array_vars.count(key)) throw ValueError(_f("Array '%s' already dimensioned.", name));
-        const std::vector<long long> bounds = _eval_indices(declaration.subspan(2, declaration.size() - 3));
+        const std::vector<long long> bounds = _eval_indices(declaration.subspan(2, declaration.size() - 3), _operand_line);
         array_vars.emplace(key, BasicArray(bounds, is_string_var_name(name)));
     }
 }

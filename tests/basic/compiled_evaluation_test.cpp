@@ -278,6 +278,12 @@ TEST(CompiledEvaluation, EvaluationRulesHoldBothWays) {
         {"10 DEF FNR(X)=RND(1)+FNR(X)\n20 ON ERROR GOTO 40\n30 X=RND(-1):Y=FNR(1)\n40 PRINT RND(1)",
          " 0.7544190104824076\n"},
         {"10 DEF FNA(X)=X:PRINT FNA(1,2)", "ERROR on line 10: Expected ')' after argument for function 'FNA'.\n"},
+        // FN with the name apart, as .bas files hold it: the call when the
+        // function is defined, else the variable FN with the rest unread.
+        {"10 DEF FNA(X)=X*2:PRINT FN A(3);FN A(FN A(1))+1:Y=FN A(2)<5:PRINT Y", " 6 5\n 1\n"},
+        {"10 FN=7:PRINT FN A(3)+1;:Y=FN A(3)+1:PRINT Y\n20 DEF FNA(X)=X+1\n30 PRINT FN A(3)+1", " 7 7\n 5\n"},
+        {"10 DEF FNA(X)=X:DEF FNB(X)=2*X:PRINT FN A(1)+FN B(1);FN B(1)+FN C(1)+FN A(1)", " 3 2\n"},
+        {"10 DEF FNA(X)=X:PRINT FN A 3", "ERROR on line 10: Expected '(' after function call 'FNA'.\n"},
         // The operands of PRINT, POKE, CLICK and ON, in the line and in a
         // THEN part, with their errors.
         {"10 A=3:PRINT A*2;TAB(5);\"X\";SPC(2);A$+\"Y\",A<4:PRINT -A;", " 6  X  Y         1\n-3"},
@@ -290,6 +296,8 @@ TEST(CompiledEvaluation, EvaluationRulesHoldBothWays) {
          "Invalid parameters in CLICK: CLICK sound number must be between 0 and 19.\n"
          "Invalid parameters in CLICK: Cannot convert 'Q' to an integer.\nON\n"},
         {"10 PRINT 1+:PRINT \"NOT HERE\"", "ERROR on line 10: Unexpected end of expression.\n"},
+        {"10 N=3:DIM A(N*2):READ A(N+1),B(N-1):PRINT A(4);B(2):DIM A(2):DATA 7,8",
+         " 7 8\nERROR on line 10: Array 'A' already dimensioned.\n"},
         // DEC and HEX$ read the tokens up to their ")" as one expression.
         {"10 PRINT DEC(\"FF\");DEC(10);HEX$(255);\" \";HEX$(DEC(\"1F\")+1);DEC(1,2);DEC((2))", " 255 16FF 20 1 2\n"},
         {"10 X=DEC(\"XY\")", "ERROR on line 10: Invalid hexadecimal number: 'XY'.\n"},
@@ -356,7 +364,7 @@ TEST(CompiledEvaluation, BuiltinsWithEffectsRunOnceAsTheTokenEvaluatorsRunThem) 
     // INP reads the ports as the token evaluators read them.
     expect_same_both_ways("10 X=INP(140):Y=INP(137)+INP(138)+INP(140)<>0:IF INP(140)<>X THEN PRINT \"P\"");
     for (const char* text :
-         {"KEY$", "KEY$+\"X\"=\"AX\"", "RND(1)<2", "INP(140)<>0", "INP$(140)", "POS", "TIME$", "FNA(1)+FNA(2)", "DEC(\"F\")+1"}) {
+         {"KEY$", "KEY$+\"X\"=\"AX\"", "RND(1)<2", "INP(140)<>0", "INP$(140)", "POS", "TIME$", "FNA(1)+FNA(2)", "DEC(\"F\")+1", "FN A(1)*FN A(2)", "FN A(FN A(2))+FN B(3)", "\"5"}) {
         const auto lines = text_to_lines(std::string("10 X=") + text);
         EXPECT_NE(CompiledExpression::compile_value(TokenSpan(lines[0].tokens).subspan(2)), nullptr) << text;
     }
