@@ -120,17 +120,21 @@ std::size_t comparison_end(TokenSpan tokens, std::size_t from) {
     return i;
 }
 
+std::optional<std::size_t> group_end(TokenSpan tokens, std::size_t start) {
+    int depth = 0;
+    for (std::size_t end = start; end < tokens.size();) {
+        const Token& t = tokens[end++];
+        if (token_is(t, "(")) ++depth;
+        if (token_is(t, ")") && --depth == 0) return end;
+    }
+    return std::nullopt;
+}
+
 bool BooleanEvaluator::parse_primary() {
     const std::size_t start = pos_;
     if (current_token && token_is(*current_token, "(")) {
         // The group: up to the ")" that closes this "(", or to the end.
-        int depth = 0;
-        std::size_t end = start;
-        while (end < tokens_.size()) {
-            const Token& t = tokens_[end++];
-            if (token_is(t, "(")) ++depth;
-            if (token_is(t, ")") && --depth == 0) break;
-        }
+        const std::size_t end = group_end(tokens_, start).value_or(tokens_.size());
         if (end >= tokens_.size() || is_logical_word(tokens_[end])) {
             pos_ = end;
             current_token = pos_ < tokens_.size() ? &tokens_[pos_] : nullptr;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "basic/interpreter_context.h"
 
@@ -13,6 +14,9 @@ namespace vontra {
 // The end of the comparison that begins at `from`: the end of the tokens,
 // a ")" that would close more than was opened, or AND/OR at depth 0.
 std::size_t comparison_end(TokenSpan tokens, std::size_t from);
+// Where the group that opens with the "(" at `start` ends: right after the
+// ")" that closes it; none when nothing closes it.
+std::optional<std::size_t> group_end(TokenSpan tokens, std::size_t start);
 // AND or OR, the words that join the operands of a condition.
 bool is_logical_word(const Token& token);
 

@@ -141,11 +141,7 @@ public:
     static std::optional<std::string> fn_apart_key(TokenSpan tokens, std::size_t i) {
         const std::string* fn = token_string(tokens[i]);
         if (!fn || fn->size() != 2 || to_upper(*fn) != "FN" || i + 1 >= tokens.size()) return std::nullopt;
-        const std::string* next = token_string(tokens[i + 1]);
-        if (!next || next->empty()) return std::nullopt;
-        for (std::size_t p = 0; p < next->size();)
-            if (!is_letter(next_code_point(*next, p))) return std::nullopt;
-        return normalize_fn_name("FN" + to_upper(*next));
+        return fn_key_apart(tokens[i + 1]);
     }
 
     // value() past its one-token forms.
@@ -247,16 +243,10 @@ private:
         // that closes it is a condition of its own when the condition goes
         // on with a logical word or ends there; else it starts a comparison.
         std::uint32_t group(std::size_t start, bool first) {
-            int depth = 0;
-            std::size_t end = start;
-            bool closed = false;
-            while (end < tokens_.size() && !closed) {
-                const Token& t = tokens_[end++];
-                if (token_is(t, "(")) ++depth;
-                if (token_is(t, ")") && --depth == 0) closed = true;
-            }
+            const std::optional<std::size_t> closed = group_end(tokens_, start);
             // An unclosed group is read by the token evaluator's own rule.
             if (!closed) throw NotCompiled{};
+            const std::size_t end = *closed;
             if (end >= tokens_.size() || is_logical_word(tokens_[end])) {
                 pos_ = end;
                 // Whatever fails inside the group fails after the arithmetic
@@ -414,7 +404,7 @@ private:
                     case BuiltinRule::EU: return c_.constant(2.718281828459045);
                     case BuiltinRule::KEY:
                     case BuiltinRule::TIC:
-                    case BuiltinRule::TIF: c_.form_.effects_ = true; [[fallthrough]];
+                    case BuiltinRule::TIF:
                     case BuiltinRule::TIME:
                     case BuiltinRule::DATE:
                     case BuiltinRule::POS:
@@ -426,7 +416,7 @@ private:
                     case BuiltinRule::RND:
                     case BuiltinRule::INP:
                     case BuiltinRule::INP_HEX:
-                        c_.form_.effects_ = true;
+                        // As above.
                         c_.form_.numeric_ = false;
                         break;
                     case BuiltinRule::DEC:
@@ -465,12 +455,7 @@ private:
             std::vector<std::uint32_t> arguments;
             if (!at(")")) {
                 const std::size_t start = pos_;
-                int depth = 0;
-                while (current()) {
-                    if (at("(")) ++depth;
-                    if (at(")") && --depth < 0) break;
-                    next();
-                }
+                pos_ = list_end(tokens_, start);
                 // Unclosed: the token evaluator reads the rest, then fails.
                 if (!current()) throw NotCompiled{};
                 arguments.push_back(c_.value(tokens_.subspan(start, pos_ - start)));
@@ -493,8 +478,8 @@ private:
             const std::uint32_t element = array_element(name);
             if (c_.form_.nodes_[element].argument_count != 1) throw NotCompiled{};
             c_.form_.user_calls_.push_back({normalize_fn_name(upper), c_.depth_});
-            // The function's body may read keys, ports or random numbers.
-            c_.form_.effects_ = true;
+            // Read by the Value path alone: the body may read a key, a port
+            // or a random number, which must not run twice.
             c_.form_.numeric_ = false;
             return c_.add({.op = Op::USER_CALL,
                            .a = static_cast<std::uint32_t>(c_.form_.user_calls_.size() - 1),
@@ -516,7 +501,6 @@ private:
             if (!at(")")) throw NotCompiled{};
             next();
             c_.form_.user_calls_.push_back({*key, c_.depth_});
-            c_.form_.effects_ = true;
             c_.form_.numeric_ = false;
             // The function is defined in this reading: the element read when
             // it is not is never reached.
@@ -925,29 +909,19 @@ Value CompiledExpression::evaluate(std::uint32_t index, Frame& frame) const {
             Value argument = evaluate(node.b, frame);
             // The body is read by the token evaluators, nested as deeply as
             // they would be here.
-            EvaluationState& state = frame.context.evaluation_state;
-            state.depth += user.depth;
-            try {
-                Value result = call_user_function(frame.context, found->second, std::move(argument));
-                state.depth -= user.depth;
-                return result;
-            } catch (...) {
-                state.depth -= user.depth;
-                throw;
-            }
+            struct Nesting {
+                EvaluationState& state;
+                int depth;
+                ~Nesting() { state.depth -= depth; }
+            } nesting{frame.context.evaluation_state, user.depth};
+            nesting.state.depth += user.depth;
+            return call_user_function(frame.context, found->second, std::move(argument));
         }
         case Op::RULE_VALUE: {
             const RuleCall& rule = rule_calls_[node.a];
             return *builtin_without_arguments(frame.context, *rule.builtin, rule.site);
         }
         case Op::CONDITION_OR_ARITHMETIC: {
-            if (!effects_) {
-                try {
-                    return decide(node.a, frame) ? 1.0 : 0.0;
-                } catch (const ValueError&) {
-                }
-                return evaluate(node.b, frame);
-            }
             // As _eval_expr_from_tokens: the arithmetic gets the results of
             // the effects the condition ran.
             EvaluationState& state = frame.context.evaluation_state;

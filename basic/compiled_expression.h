@@ -271,9 +271,6 @@ private:
     // No text constant, string variable or text function in the tree, so
     // that number() is worth trying.
     bool numeric_ = true;
-    // A built-in with an effect that runs once however often the
-    // expression is read (KEY$, TIC, TIF, RND, INP).
-    bool effects_ = false;
 };
 
 }  // namespace vontra

@@ -370,6 +370,23 @@ Value ExpressionEvaluator::parse_array_element(const std::string& name) {
         .get_value(indices);
 }
 
+std::optional<std::string> fn_key_apart(const Token& next) {
+    const std::string* name = token_string(next);
+    if (!name || name->empty()) return std::nullopt;
+    for (std::size_t p = 0; p < name->size();)
+        if (!is_letter(next_code_point(*name, p))) return std::nullopt;
+    return normalize_fn_name("FN" + to_upper(*name));
+}
+
+std::size_t list_end(TokenSpan tokens, std::size_t from) {
+    int depth = 0;
+    for (std::size_t i = from; i < tokens.size(); ++i) {
+        if (token_is(tokens[i], "(")) ++depth;
+        if (token_is(tokens[i], ")") && --depth < 0) return i;
+    }
+    return tokens.size();
+}
+
 std::optional<Value> ExpressionEvaluator::parse_user_function_call(const std::string& name) {
     const UserFunctions& functions = interpreter_.context_user_functions();
     const std::string upper = to_upper(name);
@@ -377,16 +394,11 @@ std::optional<Value> ExpressionEvaluator::parse_user_function_call(const std::st
     auto found = functions.end();
     if (upper == "FN" && current_token) {
         // FN AB(3): the name written apart from FN.
-        if (const std::string* next = token_string(*current_token); next && !next->empty()) {
-            bool letters = true;
-            for (std::size_t p = 0; p < next->size() && letters;) letters = is_letter(next_code_point(*next, p));
-            if (letters) {
-                std::string joined = normalize_fn_name("FN" + to_upper(*next));
-                if (auto it = functions.find(joined); it != functions.end()) {
-                    next_token();
-                    key = std::move(joined);
-                    found = it;
-                }
+        if (std::optional<std::string> joined = fn_key_apart(*current_token)) {
+            if (auto it = functions.find(*joined); it != functions.end()) {
+                next_token();
+                key = std::move(*joined);
+                found = it;
             }
         }
     }
@@ -439,9 +451,12 @@ std::optional<Value> builtin_without_arguments(InterpreterContext& context, cons
         case BuiltinRule::DATE: return date_text(context.context_local_time());
         case BuiltinRule::POS: return context.context_print_col();
         case BuiltinRule::YPOS: return context.context_print_row();
-        case BuiltinRule::KEY: return with_effect(context, Effect::KEY, site, [&] { return Value(context.context_read_key()); });
-        case BuiltinRule::TIC: return with_effect(context, Effect::TIC, site, [&] { return Value(context.context_tic()); });
-        case BuiltinRule::TIF: return with_effect(context, Effect::TIF, site, [&] { return Value(context.context_tif()); });
+        case BuiltinRule::KEY:
+            return with_effect(context, Effect::KEY, site, [&] { return Value(context.context_read_key()); });
+        case BuiltinRule::TIC:
+            return with_effect(context, Effect::TIC, site, [&] { return Value(context.context_tic()); });
+        case BuiltinRule::TIF:
+            return with_effect(context, Effect::TIF, site, [&] { return Value(context.context_tif()); });
         default: return std::nullopt;
     }
 }
@@ -506,12 +521,8 @@ std::optional<Value> ExpressionEvaluator::parse_builtin(const Token* site, const
         if (raw_argument) {
             // The raw tokens up to the ")" that closes the list, as one expression.
             const std::size_t start = pos_;
-            int depth = 0;
-            while (current_token) {
-                if (token_is(*current_token, "(")) ++depth;
-                if (token_is(*current_token, ")") && --depth < 0) break;
-                next_token();
-            }
+            pos_ = list_end(tokens_, start);
+            current_token = pos_ < tokens_.size() ? &tokens_[pos_] : nullptr;
             args[argc++] = interpreter_._eval_expr_from_tokens(tokens_.subspan(start, pos_ - start), local_vars_);
         } else {
             while (true) {

@@ -28,6 +28,12 @@ std::optional<Value> builtin_without_arguments(InterpreterContext& context, cons
 std::optional<Value> builtin_by_rule(InterpreterContext& context, const Builtin& builtin, const Token* site,
                                      const BuiltinArgs& call, std::size_t argc);
 
+// The ")" that closes an argument list whose first argument is at `from`:
+// its place, or the end of the tokens when none does.
+std::size_t list_end(TokenSpan tokens, std::size_t from);
+// FN followed by `next`: the key of the function whose name is written
+// apart, when `next` is all letters.
+std::optional<std::string> fn_key_apart(const Token& next);
 // FN: the body of `function` on its argument.
 Value call_user_function(InterpreterContext& context, const UserFunction& function, Value argument);
 

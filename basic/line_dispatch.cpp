@@ -45,17 +45,6 @@ const std::shared_ptr<const PreparedLine>* VontraInterpreter::_prepare_line_at(s
     return &prepared;
 }
 
-const CompiledExpression* VontraInterpreter::_compiled_form(const PreparedLine& line, TokenSpan tokens,
-                                                            bool condition) {
-    for (const PreparedLine::CompiledPart& part : line.compiled_parts)
-        if (part.first == tokens.data() && part.size == tokens.size() && part.condition == condition)
-            return part.form.get();
-    std::shared_ptr<const CompiledExpression> form =
-        condition ? CompiledExpression::compile_condition(tokens) : CompiledExpression::compile_value(tokens);
-    line.compiled_parts.push_back({tokens.data(), tokens.size(), condition, form});
-    return form.get();
-}
-
 namespace {
 
 // The tokens lie inside one of the line's statements, or of the THEN and
@@ -79,8 +68,24 @@ bool holds_tokens(const PreparedLine& line, TokenSpan tokens) {
 
 }  // namespace
 
+const CompiledExpression* VontraInterpreter::_compiled_form(const PreparedLine& line, TokenSpan tokens,
+                                                            bool condition) {
+    // A form found is for tokens this line owns: no other list can have
+    // their place while the line lives.
+    for (const PreparedLine::CompiledPart& part : line.compiled_parts)
+        if (part.first == tokens.data() && part.size == tokens.size() && part.condition == condition)
+            return part.form.get();
+    // Tokens of a list made for the moment are never kept by their place,
+    // which another list may have next.
+    if (!holds_tokens(line, tokens)) return nullptr;
+    std::shared_ptr<const CompiledExpression> form =
+        condition ? CompiledExpression::compile_condition(tokens) : CompiledExpression::compile_value(tokens);
+    line.compiled_parts.push_back({tokens.data(), tokens.size(), condition, form});
+    return form.get();
+}
+
 Value VontraInterpreter::_eval_at(const PreparedLine* line, TokenSpan tokens) {
-    if (line && compile_expressions && !tokens.empty() && holds_tokens(*line, tokens))
+    if (line && compile_expressions && !tokens.empty())
         if (const CompiledExpression* form = _compiled_form(*line, tokens, false)) return form->value(*this);
     return _eval_expr_from_tokens(tokens);
 }

@@ -99,7 +99,7 @@ const StatementRow* VontraInterpreter::_statement_row(std::string_view word) {
         StatementRow{"CLEAR", STANDARD, &VI::_statement_with_args<&VI::_execute_clear_command>},
         StatementRow{"PITCH", STANDARD, &VI::_statement_with_operands<&VI::_execute_pitch_command>},
         StatementRow{"CLICK", STANDARD, &VI::_statement_with_operands<&VI::_execute_click_command>},
-        StatementRow{"BEEP", STANDARD, &VI::_statement_with_operands<&VI::_execute_beep_command>},
+        StatementRow{"BEEP", STANDARD, &VI::_statement_with_args<&VI::_execute_beep_command>},
         StatementRow{"SOUND", STANDARD, &VI::_statement_with_operands<&VI::_execute_sound_command>},
         StatementRow{"INPUT", STANDARD, &VI::_statement_with_args<&VI::_execute_input_command>},
         StatementRow{"RANDOMIZE", STANDARD, &VI::_statement_with_args<&VI::_execute_randomize_command>},

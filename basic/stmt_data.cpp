@@ -153,7 +153,8 @@ void VontraInterpreter::_execute_dim_command(TokenSpan args) {
         const std::string name = token_text(declaration.front());
         const std::string key = normalize_var_name(std::string_view(name));
         if (array_vars.count(key)) throw ValueError(_f("Array '%s' already dimensioned.", name));
-        const std::vector<long long> bounds = _eval_indices(declaration.subspan(2, declaration.size() - 3), _operand_line);
+        const std::vector<long long> bounds =
+            _eval_indices(declaration.subspan(2, declaration.size() - 3), _operand_line);
         array_vars.emplace(key, BasicArray(bounds, is_string_var_name(name)));
     }
 }

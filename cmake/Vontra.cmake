@@ -29,6 +29,11 @@ function(vontra_folder_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
 
+# The sanitizer builds (scripts/build, scripts/fuzz) keep the plain link.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  set(VONTRA_SANITIZED ON)
+endif()
+
 # ICU for the libraries that use it. The headless interpreter starts once for
 # every program piped to it, and binding the symbols of the shared libstdc++
 # and ICU costs it more than the rest of its start (about 2 M instructions,
@@ -38,8 +43,7 @@ endfunction()
 find_library(VONTRA_ICU_UC_ARCHIVE libicuuc.a)
 find_library(VONTRA_ICU_I18N_ARCHIVE libicui18n.a)
 find_library(VONTRA_ICU_DATA_ARCHIVE libicudata.a)
-if(VONTRA_ICU_UC_ARCHIVE AND VONTRA_ICU_I18N_ARCHIVE AND VONTRA_ICU_DATA_ARCHIVE
-   AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+if(VONTRA_ICU_UC_ARCHIVE AND VONTRA_ICU_I18N_ARCHIVE AND VONTRA_ICU_DATA_ARCHIVE AND NOT VONTRA_SANITIZED)
   set(VONTRA_STATIC_RUNTIME_POSSIBLE ON)
   add_library(vontra_icu_archives INTERFACE)
   target_link_libraries(vontra_icu_archives INTERFACE

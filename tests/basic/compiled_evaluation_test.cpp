@@ -266,7 +266,8 @@ TEST(CompiledEvaluation, EvaluationRulesHoldBothWays) {
         {"10 Y=(2<3)+(3<2)*4:Z=(1=1) AND (2=3):PRINT Y;Z:IF (A$<1) THEN PRINT \"I\"", "-1 0\nI\n"},
         {"10 IF (X<1 THEN PRINT \"D\"",
          "ERROR on line 10: Error in logical expression: Missing operand in comparison: X <\n"},
-        {"10 IF () THEN PRINT \"E\"", "ERROR on line 10: Error in logical expression: Expected expression in condition.\n"},
+        {"10 IF () THEN PRINT \"E\"",
+         "ERROR on line 10: Error in logical expression: Expected expression in condition.\n"},
         {"10 IF (1<2) 5 THEN PRINT \"H\"",
          "ERROR on line 10: Error in logical expression: Expected ')', found 'None' after parenthesized expression.\n"},
         // FN and a name: the function when one is defined as the line
@@ -347,7 +348,8 @@ TEST(CompiledEvaluation, BuiltinsWithEffectsRunOnceAsTheTokenEvaluatorsRunThem) 
         {"10 IF KEY$=\"A\" AND KEY$<>\"C\" THEN PRINT KEY$", "C\n"},
         {"10 X=RND(-3):A=RND(1):B=RND(0):C=RND(1)<2:D=RND(1)=RND(0) AND SQR(-1):PRINT A=B;C;D<1",
          " 1 1 1\n"},
-        {"10 X=RND(1,2)", "ERROR on line 10: Function RND requires exactly 1 argument: RND(x) where x>0, x=0, or x<0.\n"},
+        {"10 X=RND(1,2)",
+         "ERROR on line 10: Function RND requires exactly 1 argument: RND(x) where x>0, x=0, or x<0.\n"},
         {"10 PRINT \"AB\";:X=POS:Y=YPOS:PRINT X;Y", "AB 2 0\n"},
         {"10 X=INP(\"Q\")", "ERROR on line 10: Cannot convert 'Q' to an integer.\n"},
         // A user function's body runs again on the second reading, and
@@ -364,7 +366,8 @@ TEST(CompiledEvaluation, BuiltinsWithEffectsRunOnceAsTheTokenEvaluatorsRunThem) 
     // INP reads the ports as the token evaluators read them.
     expect_same_both_ways("10 X=INP(140):Y=INP(137)+INP(138)+INP(140)<>0:IF INP(140)<>X THEN PRINT \"P\"");
     for (const char* text :
-         {"KEY$", "KEY$+\"X\"=\"AX\"", "RND(1)<2", "INP(140)<>0", "INP$(140)", "POS", "TIME$", "FNA(1)+FNA(2)", "DEC(\"F\")+1", "FN A(1)*FN A(2)", "FN A(FN A(2))+FN B(3)", "\"5"}) {
+         {"KEY$", "KEY$+\"X\"=\"AX\"", "RND(1)<2", "INP(140)<>0", "INP$(140)", "POS", "TIME$", "FNA(1)+FNA(2)",
+          "DEC(\"F\")+1", "FN A(1)*FN A(2)", "FN A(FN A(2))+FN B(3)", "\"5"}) {
         const auto lines = text_to_lines(std::string("10 X=") + text);
         EXPECT_NE(CompiledExpression::compile_value(TokenSpan(lines[0].tokens).subspan(2)), nullptr) << text;
     }
