@@ -8,7 +8,6 @@
 #include "app/app.h"
 #include "lang/lang.h"
 #include "lang/language_files.h"
-#include "platform/https.h"
 #include "platform/server_address.h"
 
 wxIMPLEMENT_APP_NO_MAIN(vontra::App);
@@ -20,7 +19,6 @@ int main(int argc, char** argv) {
     setenv("GDK_GL", "disable", 0);
     lang::init_language_unit();
     vontra::_CZECH_LOCALE_OK = vontra::_init_czech_locale_for_sort();
-    vontra::https::global_init();
     vontra::server::load_base_url();
     return wxEntry(argc, argv);
 }

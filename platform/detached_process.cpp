@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -13,11 +14,8 @@ extern char** environ;
 
 namespace vontra {
 
-bool start_detached(const std::vector<std::string>& argv, std::string& error) {
-    if (argv.empty() || argv[0].empty()) {
-        error = std::strerror(EINVAL);
-        return false;
-    }
+int spawn_child(const std::vector<std::string>& argv, const std::vector<std::pair<int, int>>& handed,
+                bool own_session, pid_t& pid) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -31,15 +29,30 @@ bool start_detached(const std::vector<std::string>& argv, std::string& error) {
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attr, static_cast<short>((own_session ? POSIX_SPAWN_SETSID : 0) |
+                                                       POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    int first_closed = 3;
+    for (const auto& [ours, theirs] : handed) {
+        posix_spawn_file_actions_adddup2(&actions, ours, theirs);
+        first_closed = std::max(first_closed, theirs + 1);
+    }
     // Ours are close-on-exec already; this also covers those of the
     // libraries that are not.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, first_closed);
 
-    pid_t pid = -1;
     const int rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
+    return rc;
+}
+
+bool start_detached(const std::vector<std::string>& argv, std::string& error) {
+    if (argv.empty() || argv[0].empty()) {
+        error = std::strerror(EINVAL);
+        return false;
+    }
+    pid_t pid = -1;
+    const int rc = spawn_child(argv, {}, true, pid);
     if (rc != 0) {
         error = std::strerror(rc);
         return false;

@@ -1,31 +1,34 @@
 #include "platform/https.h"
 
+// libcurl's result codes only: the transfers themselves run in the helper.
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <functional>
-#include <memory>
 #include <mutex>
 
 #include "lang/lang.h"
 #include "lang/paths.h"
+#include "platform/detached_process.h"
+#include "platform/https_transfer.h"
 
 namespace vontra::https {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr std::uint64_t KiB = 1024;
 constexpr std::uint64_t MiB = 1024 * KiB;
-constexpr long MAX_REDIRECTS = 5;
-// How often a transfer looks at its cancel flag and its idle timer while
-// it waits for the network.
+// How often a request looks at its cancel flag while the helper works.
 constexpr auto POLL_SLICE = 20ms;
 
 struct PurposeRules {
@@ -52,113 +55,6 @@ std::array<std::chrono::milliseconds, PURPOSE_COUNT> g_timeouts = [] {
     return t;
 }();
 
-// Where the body of a transfer goes; false when it could not be taken.
-using Sink = std::function<bool(const char* data, std::size_t size)>;
-
-// The state a transfer's callbacks share with its loop. Only the thread of
-// the request touches it.
-struct Transfer {
-    CURL* easy = nullptr;
-    const Request* request = nullptr;
-    Sink sink;
-    std::uint64_t received = 0;
-    // The idle timer runs once the connection stands; before that the
-    // connection time-out holds.
-    bool connected = false;
-    Clock::time_point last_activity;
-    long status_line_code = 0;
-    std::string reason;
-    bool status_failed = false;
-    bool too_large = false;
-    bool write_failed = false;
-    int write_errno = 0;
-};
-
-bool is_failing_status(long status, bool success_only) {
-    return status >= 400 || (success_only && (status < 200 || status > 299));
-}
-
-// A reason phrase as it may be spoken: printable ASCII, at most 80 characters.
-std::string clean_reason(std::string_view raw) {
-    std::string out;
-    for (const char c : raw) {
-        if (c >= 0x20 && c < 0x7F && out.size() < 80) out += c;
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    while (!out.empty() && out.front() == ' ') out.erase(out.begin());
-    return out;
-}
-
-int on_connected(void* user, char*, char*, int, int) {
-    auto* t = static_cast<Transfer*>(user);
-    t->connected = true;
-    t->last_activity = Clock::now();
-    return CURL_PREREQFUNC_OK;
-}
-
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    const std::size_t n = size * count;
-    t->last_activity = Clock::now();
-    const std::string_view line(data, n);
-    // A status line ("HTTP/1.1 404 Not Found") starts each answer,
-    // interim ones and redirects included; the last one is the answer.
-    if (line.starts_with("HTTP/")) {
-        const auto first = line.find(' ');
-        if (first != std::string_view::npos) {
-            std::string_view rest = line.substr(first + 1);
-            const auto second = rest.find(' ');
-            const std::string_view code = rest.substr(0, second);
-            long value = 0;
-            for (const char c : code) {
-                if (c < '0' || c > '9') break;
-                value = value * 10 + (c - '0');
-            }
-            t->status_line_code = value;
-            t->reason = second == std::string_view::npos ? std::string() : clean_reason(rest.substr(second + 1));
-        }
-    }
-    return n;
-}
-
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    const std::size_t n = size * count;
-    t->last_activity = Clock::now();
-    long status = 0;
-    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
-    if (is_failing_status(status, t->request->success_only)) {
-        // The body of an error is of no use: stop here.
-        t->status_failed = true;
-        return 0;
-    }
-    if (t->received + n > t->request->max_body) {
-        t->too_large = true;
-        return 0;
-    }
-    t->received += n;
-    if (t->sink && !t->sink(data, n)) {
-        t->write_failed = true;
-        t->write_errno = errno;
-        return 0;
-    }
-    return n;
-}
-
-std::string host_of(const std::string& url) {
-    std::string host = url;
-    CURLU* u = curl_url();
-    if (!u) return host;
-    char* part = nullptr;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK && part) {
-        host = part;
-    }
-    curl_free(part);
-    curl_url_cleanup(u);
-    return host;
-}
-
 Response failure(Failure kind, std::string error) {
     Response r;
     r.failure = kind;
@@ -171,8 +67,9 @@ std::string status_error(long status, const std::string& reason) {
 }
 
 // The failure of a transfer that libcurl ended with `code`.
-Response describe(CURLcode code, const Transfer& t, const std::string& url, const char* detail, const TlsContext& tls) {
-    const std::string host = host_of(url);
+Response describe(CURLcode code, const TransferOutcome& t, const Request& request, const std::string& url,
+                  const TlsContext& tls) {
+    const std::string& host = t.host;
     if (t.status_failed) {
         Response r = failure(Failure::status, status_error(t.status_line_code, t.reason));
         r.status = t.status_line_code;
@@ -180,7 +77,7 @@ Response describe(CURLcode code, const Transfer& t, const std::string& url, cons
         return r;
     }
     if (t.too_large || code == CURLE_FILESIZE_EXCEEDED) {
-        return failure(Failure::too_large, _f("The answer is larger than %d bytes", t.request->max_body));
+        return failure(Failure::too_large, _f("The answer is larger than %d bytes", request.max_body));
     }
     if (t.write_failed) {
         return failure(Failure::write, _f("The file cannot be written: %s", std::strerror(t.write_errno)));
@@ -215,23 +112,108 @@ Response describe(CURLcode code, const Transfer& t, const std::string& url, cons
         case CURLE_URL_MALFORMAT: return failure(Failure::address, _f("Invalid address: %s", url));
         default: break;
     }
-    const std::string text = detail && *detail ? detail : curl_easy_strerror(code);
-    return failure(Failure::connection, _f("Network error with the server %s: %s", host, text));
+    return failure(Failure::connection, _f("Network error with the server %s: %s", host, t.detail));
 }
 
-struct EasyDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
 };
 
+// A copy of `fd` at 10 or above, closed on exec: the helper's descriptors
+// are then made from copies that no earlier step of the start replaces.
+Descriptor high_copy(int fd) { return Descriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 10)); }
+
+// The helper that makes the transfers, beside the program.
+std::filesystem::path helper_program() { return get_app_path("vontra-https"); }
+
+// Runs the helper on `transfer`, the body going to `body_fd` (-1: none);
+// nullopt when it could not start or gave no outcome. Once the cancel flag
+// is set the helper is ended and `cancelled` set.
+std::optional<TransferOutcome> run_helper(const TransferRequest& transfer, int body_fd,
+                                          const std::atomic<bool>* cancel, bool& cancelled) {
+    // The request in a memory file: writing it can neither block on the
+    // helper nor fail when the helper has gone.
+    Descriptor input(::memfd_create("vontra-https-request", MFD_CLOEXEC));
+    const std::string encoded = encode(transfer);
+    if (!input || !write_all(input.get(), encoded.data(), encoded.size()) || ::lseek(input.get(), 0, SEEK_SET) != 0)
+        return std::nullopt;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+    Descriptor from_helper(ends[0]);
+    Descriptor to_parent(ends[1]);
+    Descriptor helper_input = high_copy(input.get());
+    Descriptor helper_output = high_copy(to_parent.get());
+    Descriptor helper_body = body_fd >= 0 ? high_copy(body_fd) : Descriptor(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    if (!helper_input || !helper_output || !helper_body) return std::nullopt;
+
+    pid_t pid = -1;
+    const int spawned = spawn_child({helper_program().string()},
+                                    {{helper_input.get(), 0}, {helper_output.get(), 1}, {helper_body.get(), 3}},
+                                    false, pid);
+    to_parent.reset();
+    helper_output.reset();
+    if (spawned != 0) return std::nullopt;
+
+    std::string output;
+    for (;;) {
+        if (cancel && cancel->load()) {
+            ::kill(pid, SIGKILL);
+            cancelled = true;
+            break;
+        }
+        pollfd ready{from_helper.get(), POLLIN, 0};
+        const int n = ::poll(&ready, 1, static_cast<int>(POLL_SLICE.count()));
+        if (n < 0 && errno != EINTR) break;
+        if (n <= 0) continue;
+        char buffer[4096];
+        const ssize_t got = ::read(from_helper.get(), buffer, sizeof buffer);
+        if (got > 0) {
+            output.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    int status = 0;
+    pid_t waited = 0;
+    while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (cancelled) return std::nullopt;
+    // Without the exit status (children reaped elsewhere) the outcome speaks
+    // for itself.
+    if (waited == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) return std::nullopt;
+    return decode_outcome(output);
+}
+
+bool starts_with_letters(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const char c = text[i];
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != prefix[i]) return false;
+    }
+    return true;
+}
+
 // The one place a request is made: GET when `post_body` is null, else a
-// form POST of it.
-Response perform(const Request& request, Sink sink, const std::string* post_body) {
+// form POST of it; the body goes to `body_fd` (-1: it is not kept).
+Response perform(const Request& request, int body_fd, const std::string* post_body) {
     const std::string url = encode_address(request.url);
-    const bool is_https = curl_strnequal(url.c_str(), "https://", 8) != 0;
-    const bool is_http = curl_strnequal(url.c_str(), "http://", 7) != 0;
+    const bool is_https = starts_with_letters(url, "https://");
+    const bool is_http = starts_with_letters(url, "http://");
     if (!is_https && !(is_http && request.allow_http)) {
         return failure(Failure::address, _f("Unsupported address: %s", request.url));
     }
@@ -239,95 +221,32 @@ Response perform(const Request& request, Sink sink, const std::string* post_body
     const auto tls = _make_ssl_context(ca_error);
     if (!tls) return failure(Failure::ca_file, ca_error);
 
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!easy || !multi) return failure(Failure::connection, _("The network library cannot be started"));
-    CURL* e = easy.get();
-
-    Transfer t;
-    t.easy = e;
-    t.request = &request;
-    t.sink = std::move(sink);
-    t.last_activity = Clock::now();
-    char detail[CURL_ERROR_SIZE] = {0};
-
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, request.allow_http ? "http,https" : "https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "VontraBasicInterpreter");
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, detail);
-    // Trust: the CA file and nothing else, for the server and for an https
-    // proxy alike; chain and host name always checked.
-    const std::string ca_file = tls->ca_file.string();
-    curl_easy_setopt(e, CURLOPT_CAINFO, ca_file.c_str());
-    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(e, CURLOPT_PROXY_CAINFO, ca_file.c_str());
-    curl_easy_setopt(e, CURLOPT_PROXY_CAPATH, nullptr);
-    curl_easy_setopt(e, CURLOPT_SSL_OPTIONS, 0L);
-    curl_easy_setopt(e, CURLOPT_PROXY_SSL_OPTIONS, 0L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    // Time-out: curl bounds the connection; the loop below each wait for data.
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body));
-    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, on_connected);
-    curl_easy_setopt(e, CURLOPT_PREREQDATA, &t);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    if (post_body) {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post_body->size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, post_body->c_str());
-    }
-
-    curl_multi_add_handle(multi.get(), e);
+    TransferRequest transfer;
+    transfer.url = url;
+    transfer.ca_file = tls->ca_file.string();
+    transfer.timeout_ms = request.timeout.count();
+    transfer.max_body = request.max_body;
+    transfer.allow_http = request.allow_http;
+    transfer.success_only = request.success_only;
+    transfer.write_body = body_fd >= 0;
+    transfer.post = post_body != nullptr;
+    if (post_body) transfer.post_body = *post_body;
     bool cancelled = false;
-    bool idle = false;
-    int running = 1;
-    while (running) {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
-        if (!running) break;
-        if (request.cancel && request.cancel->load()) {
-            cancelled = true;
-            break;
-        }
-        if (t.connected && Clock::now() - t.last_activity > request.timeout) {
-            idle = true;
-            break;
-        }
-        curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(POLL_SLICE.count()), nullptr);
-    }
-    CURLcode code = CURLE_OK;
-    bool done = false;
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
-        if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) {
-            code = msg->data.result;
-            done = true;
-        }
-    }
-    curl_multi_remove_handle(multi.get(), e);
-
+    std::optional<TransferOutcome> outcome = run_helper(transfer, body_fd, request.cancel, cancelled);
     if (cancelled) return failure(Failure::cancelled, _("The transfer was cancelled"));
-    if (idle) return failure(Failure::timeout, _f("The server %s did not answer in time", host_of(url)));
-    if (!done) code = CURLE_FAILED_INIT;
+    if (!outcome || outcome->code == TransferOutcome::NOT_STARTED)
+        return failure(Failure::connection, _("The network library cannot be started"));
+    TransferOutcome& t = *outcome;
+    if (t.idle) return failure(Failure::timeout, _f("The server %s did not answer in time", t.host));
+    const auto code = t.code == TransferOutcome::NEVER_ENDED ? CURLE_FAILED_INIT : static_cast<CURLcode>(t.code);
     // A declared length over the cap stops libcurl before the body; an
     // error status still counts first.
     if (code == CURLE_FILESIZE_EXCEEDED && is_failing_status(t.status_line_code, request.success_only)) {
         t.status_failed = true;
     }
-    if (code != CURLE_OK) return describe(code, t, url, detail, *tls);
+    if (code != CURLE_OK) return describe(code, t, request, url, *tls);
     Response r;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &r.status);
+    r.status = t.status;
     r.reason = r.status == t.status_line_code ? t.reason : std::string();
     r.body_size = t.received;
     if (is_failing_status(r.status, request.success_only)) {
@@ -335,19 +254,6 @@ Response perform(const Request& request, Sink sink, const std::string* post_body
         r.error = status_error(r.status, r.reason);
     }
     return r;
-}
-
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 bool is_address_safe(unsigned char c) {
@@ -383,8 +289,6 @@ std::string percent_encode(std::string_view text, Keep keep, bool blank_as_plus)
 
 }  // namespace
 
-void global_init() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-
 std::optional<TlsContext> _make_ssl_context(std::string& error) {
     TlsContext context{get_app_path("cacert.pem")};
     std::error_code ec;
@@ -399,15 +303,18 @@ std::optional<TlsContext> _make_ssl_context(std::string& error) {
 }
 
 Response get(const Request& request) {
-    std::string body;
-    Response r = perform(
-        request,
-        [&](const char* data, std::size_t size) {
-            body.append(data, size);
-            return true;
-        },
-        nullptr);
-    if (r.ok()) r.body = std::move(body);
+    Descriptor body(::memfd_create("vontra-https-body", MFD_CLOEXEC));
+    if (!body) return failure(Failure::connection, _("The network library cannot be started"));
+    Response r = perform(request, body.get(), nullptr);
+    if (!r.ok()) return r;
+    r.body.resize(r.body_size);
+    std::size_t have = 0;
+    while (have < r.body.size()) {
+        const ssize_t n = ::pread(body.get(), r.body.data() + have, r.body.size() - have, static_cast<off_t>(have));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return failure(Failure::connection, _("The network library cannot be started"));
+        have += static_cast<std::size_t>(n);
+    }
     return r;
 }
 
@@ -415,8 +322,7 @@ Response get_to_fd(const Request& request, int fd) {
     struct stat before {};
     const bool regular = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
     const off_t offset = ::lseek(fd, 0, SEEK_CUR);
-    Response r = perform(
-        request, [fd](const char* data, std::size_t size) { return write_all(fd, data, size); }, nullptr);
+    Response r = perform(request, fd, nullptr);
     if (r.failure == Failure::too_large && regular && ::ftruncate(fd, before.st_size) == 0 && offset >= 0) {
         ::lseek(fd, offset, SEEK_SET);
     }
@@ -425,7 +331,7 @@ Response get_to_fd(const Request& request, int fd) {
 
 Response post_form(const Request& request, const FormFields& fields) {
     const std::string body = form_encode(fields);
-    return perform(request, nullptr, &body);
+    return perform(request, -1, &body);
 }
 
 Request request_for(Purpose purpose, std::string url) {

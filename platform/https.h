@@ -5,7 +5,9 @@
 // Trust: the server's chain and host name are always verified, against the
 // CA file beside the program (`cacert.pem`) and nothing else: no system
 // store, no CA folder, and nothing turns verification off. Each request is
-// one libcurl handle of its own, made and freed by the call.
+// made by a helper program of its own (`vontra-https` beside the program,
+// with libcurl; see https_transfer.h), started and ended by the call, so
+// that the window never holds the network libraries.
 //
 // Time-out: one figure bounds the connection (name, TCP and TLS) and each
 // wait for data after it, not the whole transfer; a slow server that keeps
@@ -33,10 +35,6 @@
 #include <vector>
 
 namespace vontra::https {
-
-// Once at start, on the main thread before any other thread: libcurl's
-// global set-up.
-void global_init();
 
 // What failed. `none` is success.
 enum class Failure {

@@ -33,7 +33,6 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         if (IsSkipped()) return;
-        https::global_init();
         for (const auto& entry : std::filesystem::directory_iterator(VONTRA_PROGRAM_DIR)) {
             const auto name = entry.path().filename();
             if (name != "cacert.pem" && name != "server.json") {

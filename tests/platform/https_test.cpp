@@ -13,6 +13,7 @@
 
 #include "lang/paths.h"
 #include "platform/https.h"
+#include "platform/https_transfer.h"
 #include "platform/server_address.h"
 #include "support/https_server.h"
 #include "support/local_server_test.h"
@@ -272,6 +273,74 @@ TEST_F(HttpsTest, NoServerIsAConnectionFailure) {
     const auto r = https::get(request(url));
     EXPECT_EQ(r.failure, https::Failure::connection);
     EXPECT_EQ(r.error, "Cannot connect to the server 127.0.0.1");
+}
+
+// Without its helper program the client says so, at once, and never reaches
+// the network; a helper that dies midway is the same failure.
+TEST_F(HttpsTest, AMissingOrFailingHelperIsAFailureOfItsOwn) {
+    server_.set_routes({{"/x", {{"body", "never"}}}});
+    std::filesystem::remove(program_.path() / "vontra-https");
+    const auto start = Clock::now();
+    auto r = https::get(request(server_.url("/x")));
+    EXPECT_LT(seconds_since(start), 1.0);
+    EXPECT_EQ(r.failure, https::Failure::connection);
+    EXPECT_EQ(r.error, "The network library cannot be started");
+    EXPECT_TRUE(server_.requests().empty());
+
+    program_.write("vontra-https", "#!/bin/sh\nkill -9 $$\n");
+    std::filesystem::permissions(program_.path() / "vontra-https", std::filesystem::perms::owner_all);
+    r = https::get(request(server_.url("/x")));
+    EXPECT_EQ(r.failure, https::Failure::connection);
+    EXPECT_EQ(r.error, "The network library cannot be started");
+}
+
+// What the client and its helper hand each other: any byte stands in a
+// text, and an input cut short or with anything after it is refused.
+TEST(HttpsTransferEncoding, RequestsAndOutcomesComeBackWholeOrNotAtAll) {
+    https::TransferRequest request;
+    request.url = "https://h/a%20b";
+    request.ca_file = std::string("/tmp/x:y\n\0z", 12);
+    request.timeout_ms = 3000;
+    request.max_body = 512ull << 20;
+    request.success_only = true;
+    request.write_body = true;
+    request.post = true;
+    request.post_body = "a=1&b=%3A";
+    const auto back = https::decode_request(https::encode(request));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->url, request.url);
+    EXPECT_EQ(back->ca_file, request.ca_file);
+    EXPECT_EQ(back->timeout_ms, 3000);
+    EXPECT_EQ(back->max_body, request.max_body);
+    EXPECT_FALSE(back->allow_http);
+    EXPECT_TRUE(back->success_only && back->write_body && back->post);
+    EXPECT_EQ(back->post_body, request.post_body);
+
+    https::TransferOutcome outcome;
+    outcome.code = https::TransferOutcome::NEVER_ENDED;
+    outcome.status = 404;
+    outcome.status_line_code = 404;
+    outcome.reason = "Not Found";
+    outcome.received = 7;
+    outcome.write_failed = true;
+    outcome.write_errno = 28;
+    outcome.host = "h";
+    outcome.detail = "";
+    const auto got = https::decode_outcome(https::encode(outcome));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->code, -1);
+    EXPECT_EQ(got->status, 404);
+    EXPECT_EQ(got->reason, "Not Found");
+    EXPECT_EQ(got->received, 7u);
+    EXPECT_TRUE(got->write_failed);
+    EXPECT_EQ(got->write_errno, 28);
+    EXPECT_EQ(got->host, "h");
+
+    const std::string whole = https::encode(outcome);
+    for (const std::string& bad : {std::string(), whole.substr(0, whole.size() - 1), whole + "0:",
+                                   "x" + whole, "99999999999999999999999:" + whole.substr(2)})
+        EXPECT_FALSE(https::decode_outcome(bad)) << bad;
+    EXPECT_FALSE(https::decode_request(whole));
 }
 
 TEST(HttpsEncoding, AddressesKeepWhatMayStandInThem) {

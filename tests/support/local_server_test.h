@@ -19,11 +19,10 @@
 namespace vontra::testing {
 
 // Network tests in any fixture: once per process before the first request
-// (libcurl's set-up, no proxy), then a program folder pointed at a server
-// for as long as the test needs it.
+// (no proxy), then a program folder pointed at a server for as long as the
+// test needs it.
 inline void prepare_network_tests() {
     static const bool done = [] {
-        https::global_init();
         for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
             unsetenv(name);
         }
@@ -31,8 +30,12 @@ inline void prepare_network_tests() {
     }();
     (void)done;
 }
-// Makes `program` the program folder, trusting the test CA and naming `server`.
+// Makes `program` the program folder, trusting the test CA and naming
+// `server`, with the built program's HTTPS helper.
 inline void use_program_folder_of(const TempDir& program, const TestHttpsServer& server) {
+    const auto helper = program.path() / "vontra-https";
+    if (!std::filesystem::exists(std::filesystem::symlink_status(helper)))
+        std::filesystem::create_symlink(std::filesystem::path(VONTRA_PROGRAM_DIR) / "vontra-https", helper);
     program.write("cacert.pem", read_whole_file(TestCertificates::get().ca));
     program.write("server.json", nlohmann::json{{"base_url", server.url()}}.dump());
     set_app_dir(program.path());
