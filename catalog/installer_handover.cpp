@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "lang/lang.h"
 #include "platform/detached_process.h"
 #include "platform/https.h"
+#include "platform/shared_library.h"
 
 namespace vontra {
 
@@ -53,23 +55,55 @@ std::optional<std::string> checksum_of(std::string_view text) {
     return digits;
 }
 
+// OpenSSL's digest calls. libcrypto, some 3 MB resident, is opened only
+// when an installer is checked.
+struct Digests {
+    decltype(&::EVP_MD_CTX_new) EVP_MD_CTX_new = nullptr;
+    decltype(&::EVP_MD_CTX_free) EVP_MD_CTX_free = nullptr;
+    decltype(&::EVP_sha256) EVP_sha256 = nullptr;
+    decltype(&::EVP_DigestInit_ex) EVP_DigestInit_ex = nullptr;
+    decltype(&::EVP_DigestUpdate) EVP_DigestUpdate = nullptr;
+    decltype(&::EVP_DigestFinal_ex) EVP_DigestFinal_ex = nullptr;
+};
+
+// The calls, bound once; null when libcrypto or one of them is missing.
+const Digests* digests() {
+    static const std::optional<Digests> calls = []() -> std::optional<Digests> {
+        static const SharedLibrary library("libcrypto.so.3");
+        Digests d;
+        d.EVP_MD_CTX_new = library.function<decltype(::EVP_MD_CTX_new)>("EVP_MD_CTX_new");
+        d.EVP_MD_CTX_free = library.function<decltype(::EVP_MD_CTX_free)>("EVP_MD_CTX_free");
+        d.EVP_sha256 = library.function<decltype(::EVP_sha256)>("EVP_sha256");
+        d.EVP_DigestInit_ex = library.function<decltype(::EVP_DigestInit_ex)>("EVP_DigestInit_ex");
+        d.EVP_DigestUpdate = library.function<decltype(::EVP_DigestUpdate)>("EVP_DigestUpdate");
+        d.EVP_DigestFinal_ex = library.function<decltype(::EVP_DigestFinal_ex)>("EVP_DigestFinal_ex");
+        if (!d.EVP_MD_CTX_new || !d.EVP_MD_CTX_free || !d.EVP_sha256 || !d.EVP_DigestInit_ex ||
+            !d.EVP_DigestUpdate || !d.EVP_DigestFinal_ex)
+            return std::nullopt;
+        return d;
+    }();
+    return calls ? &*calls : nullptr;
+}
+
 std::optional<std::string> sha256_of_file(const std::filesystem::path& path) {
+    const Digests* api = digests();
+    if (!api) return std::nullopt;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return std::nullopt;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
+    std::unique_ptr<EVP_MD_CTX, decltype(&::EVP_MD_CTX_free)> ctx(api->EVP_MD_CTX_new(), api->EVP_MD_CTX_free);
+    bool ok = ctx && api->EVP_DigestInit_ex(ctx.get(), api->EVP_sha256(), nullptr) == 1;
     char buffer[64 * 1024];
     while (ok) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;
-        ok = EVP_DigestUpdate(ctx.get(), buffer, static_cast<size_t>(n)) == 1;
+        ok = api->EVP_DigestUpdate(ctx.get(), buffer, static_cast<size_t>(n)) == 1;
     }
     ::close(fd);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!ok || EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return std::nullopt;
+    if (!ok || api->EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return std::nullopt;
     static constexpr char hex[] = "0123456789abcdef";
     std::string text;
     for (unsigned int k = 0; k < length; ++k) {
