@@ -38,8 +38,10 @@ endif()
 # every program piped to it, and binding the symbols of the shared libstdc++
 # and ICU costs it more than the rest of its start (about 2 M instructions,
 # 2 ms): a program given vontra_static_runtime links both from their static
-# archives instead. The libraries name ICU through vontra_link_icu, whose
-# choice is made for the program that links them.
+# archives instead. The window links ICU's archives too (vontra_static_icu):
+# only the parts it uses are then mapped, some 1.2 MB less resident. The
+# libraries name ICU through vontra_link_icu, whose choice is made for the
+# program that links them.
 find_library(VONTRA_ICU_UC_ARCHIVE libicuuc.a)
 find_library(VONTRA_ICU_I18N_ARCHIVE libicui18n.a)
 find_library(VONTRA_ICU_DATA_ARCHIVE libicudata.a)
@@ -53,24 +55,32 @@ endif()
 
 # vontra_link_icu(<target> <components...>): ICU's components (uc, i18n)
 # linked privately to a library: the shared libraries, or the archives for
-# a program with the property VONTRA_STATIC_RUNTIME.
+# a program with the property VONTRA_STATIC_ICU.
 function(vontra_link_icu target)
   find_package(ICU REQUIRED COMPONENTS ${ARGN})
   foreach(component ${ARGN})
     if(VONTRA_STATIC_RUNTIME_POSSIBLE)
       target_link_libraries(${target} PRIVATE
-        "$<IF:$<BOOL:$<TARGET_PROPERTY:VONTRA_STATIC_RUNTIME>>,vontra_icu_archives,ICU::${component}>")
+        "$<IF:$<BOOL:$<TARGET_PROPERTY:VONTRA_STATIC_ICU>>,vontra_icu_archives,ICU::${component}>")
     else()
       target_link_libraries(${target} PRIVATE ICU::${component})
     endif()
   endforeach()
 endfunction()
 
+# vontra_static_icu(<program>): ICU linked statically into a program (not in
+# the sanitizer builds).
+function(vontra_static_icu target)
+  if(VONTRA_STATIC_RUNTIME_POSSIBLE)
+    set_target_properties(${target} PROPERTIES VONTRA_STATIC_ICU ON)
+  endif()
+endfunction()
+
 # vontra_static_runtime(<program>): libstdc++, libgcc and ICU linked
 # statically into a program (not in the sanitizer builds).
 function(vontra_static_runtime target)
+  vontra_static_icu(${target})
   if(VONTRA_STATIC_RUNTIME_POSSIBLE)
-    set_target_properties(${target} PROPERTIES VONTRA_STATIC_RUNTIME ON)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
 endfunction()
