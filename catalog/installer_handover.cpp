@@ -57,32 +57,19 @@ std::optional<std::string> checksum_of(std::string_view text) {
 
 // OpenSSL's digest calls. libcrypto, some 3 MB resident, is opened only
 // when an installer is checked.
+#define VONTRA_DIGEST_CALLS(X)                                                                           \
+    X(EVP_MD_CTX_new) X(EVP_MD_CTX_free) X(EVP_sha256) X(EVP_DigestInit_ex) X(EVP_DigestUpdate) \
+    X(EVP_DigestFinal_ex)
+
 struct Digests {
-    decltype(&::EVP_MD_CTX_new) EVP_MD_CTX_new = nullptr;
-    decltype(&::EVP_MD_CTX_free) EVP_MD_CTX_free = nullptr;
-    decltype(&::EVP_sha256) EVP_sha256 = nullptr;
-    decltype(&::EVP_DigestInit_ex) EVP_DigestInit_ex = nullptr;
-    decltype(&::EVP_DigestUpdate) EVP_DigestUpdate = nullptr;
-    decltype(&::EVP_DigestFinal_ex) EVP_DigestFinal_ex = nullptr;
+    VONTRA_DIGEST_CALLS(VONTRA_LIBRARY_CALL)
 };
 
 // The calls, bound once; null when libcrypto or one of them is missing.
 const Digests* digests() {
-    static const std::optional<Digests> calls = []() -> std::optional<Digests> {
-        static const SharedLibrary library("libcrypto.so.3");
-        Digests d;
-        d.EVP_MD_CTX_new = library.function<decltype(::EVP_MD_CTX_new)>("EVP_MD_CTX_new");
-        d.EVP_MD_CTX_free = library.function<decltype(::EVP_MD_CTX_free)>("EVP_MD_CTX_free");
-        d.EVP_sha256 = library.function<decltype(::EVP_sha256)>("EVP_sha256");
-        d.EVP_DigestInit_ex = library.function<decltype(::EVP_DigestInit_ex)>("EVP_DigestInit_ex");
-        d.EVP_DigestUpdate = library.function<decltype(::EVP_DigestUpdate)>("EVP_DigestUpdate");
-        d.EVP_DigestFinal_ex = library.function<decltype(::EVP_DigestFinal_ex)>("EVP_DigestFinal_ex");
-        if (!d.EVP_MD_CTX_new || !d.EVP_MD_CTX_free || !d.EVP_sha256 || !d.EVP_DigestInit_ex ||
-            !d.EVP_DigestUpdate || !d.EVP_DigestFinal_ex)
-            return std::nullopt;
-        return d;
-    }();
-    return calls ? &*calls : nullptr;
+    return library_calls<Digests>("libcrypto.so.3", [](const SharedLibrary& library, Digests& calls) {
+        return true VONTRA_DIGEST_CALLS(VONTRA_BIND_LIBRARY_CALL);
+    });
 }
 
 std::optional<std::string> sha256_of_file(const std::filesystem::path& path) {

@@ -47,6 +47,9 @@ bool is_alphanumeric(char32_t cp);
 bool is_ascii_digit(char c);
 bool is_ascii_letter(char c);
 bool is_hex_digit(char c);
+// Whether `text` begins with `lower_prefix` (lower-case ASCII, such as
+// "https://"), the ASCII letters of `text` in either case.
+bool starts_with_ascii_nocase(std::string_view text, std::string_view lower_prefix);
 
 // Simple (one code point to one code point) upper-case mapping.
 char32_t to_upper(char32_t cp);

@@ -1,14 +1,15 @@
 #include "platform/detached_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
-
 
 extern char** environ;
 
@@ -31,18 +32,29 @@ int spawn_child(const std::vector<std::string>& argv, const std::vector<std::pai
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, static_cast<short>((own_session ? POSIX_SPAWN_SETSID : 0) |
                                                        POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    // Each handed descriptor is copied above every target first, so that
+    // no step of the start replaces one that a later step hands on.
+    std::vector<int> copies;
+    int rc = 0;
     int first_closed = 3;
     for (const auto& [ours, theirs] : handed) {
-        posix_spawn_file_actions_adddup2(&actions, ours, theirs);
+        const int copy = ::fcntl(ours, F_DUPFD_CLOEXEC, 10);
+        if (copy < 0) {
+            rc = errno;
+            break;
+        }
+        copies.push_back(copy);
+        posix_spawn_file_actions_adddup2(&actions, copy, theirs);
         first_closed = std::max(first_closed, theirs + 1);
     }
     // Ours are close-on-exec already; this also covers those of the
     // libraries that are not.
     posix_spawn_file_actions_addclosefrom_np(&actions, first_closed);
 
-    const int rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    if (rc == 0) rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
+    for (const int copy : copies) ::close(copy);
     return rc;
 }
 

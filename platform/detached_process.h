@@ -22,8 +22,8 @@ namespace vontra {
 // shell and no PATH search, with the default signal handling and an empty
 // signal mask, in a session of its own when `own_session` holds. Of our
 // descriptors it gets the standard three and, for each pair of `handed`,
-// the first as its descriptor the second (each below 10, none of them one
-// of the firsts); the rest are closed. Returns 0 and the child's id, or the
+// the first as its descriptor the second (any of ours, even one that is
+// also a target); the rest are closed. Returns 0 and the child's id, or the
 // error number.
 int spawn_child(const std::vector<std::string>& argv, const std::vector<std::pair<int, int>>& handed,
                 bool own_session, pid_t& pid);

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "lang/lang.h"
+#include "core/codepoints.h"
 #include "lang/paths.h"
 #include "platform/detached_process.h"
 #include "platform/https_transfer.h"
@@ -133,10 +134,6 @@ private:
     int fd_;
 };
 
-// A copy of `fd` at 10 or above, closed on exec: the helper's descriptors
-// are then made from copies that no earlier step of the start replaces.
-Descriptor high_copy(int fd) { return Descriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 10)); }
-
 // The helper that makes the transfers, beside the program.
 std::filesystem::path helper_program() { return get_app_path("vontra-https"); }
 
@@ -155,17 +152,13 @@ std::optional<TransferOutcome> run_helper(const TransferRequest& transfer, int b
     if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
     Descriptor from_helper(ends[0]);
     Descriptor to_parent(ends[1]);
-    Descriptor helper_input = high_copy(input.get());
-    Descriptor helper_output = high_copy(to_parent.get());
-    Descriptor helper_body = body_fd >= 0 ? high_copy(body_fd) : Descriptor(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-    if (!helper_input || !helper_output || !helper_body) return std::nullopt;
-
+    std::vector<std::pair<int, int>> handed = {{input.get(), 0}, {to_parent.get(), 1}};
+    if (body_fd >= 0) handed.emplace_back(body_fd, 3);
     pid_t pid = -1;
-    const int spawned = spawn_child({helper_program().string()},
-                                    {{helper_input.get(), 0}, {helper_output.get(), 1}, {helper_body.get(), 3}},
-                                    false, pid);
+    const int spawned = spawn_child({helper_program().string()}, handed, false, pid);
+    // Only the helper may hold the pipe's writing end: its end is the end
+    // of the outcome.
     to_parent.reset();
-    helper_output.reset();
     if (spawned != 0) return std::nullopt;
 
     std::string output;
@@ -195,25 +188,15 @@ std::optional<TransferOutcome> run_helper(const TransferRequest& transfer, int b
     // Without the exit status (children reaped elsewhere) the outcome speaks
     // for itself.
     if (waited == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) return std::nullopt;
-    return decode_outcome(output);
-}
-
-bool starts_with_letters(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const char c = text[i];
-        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != prefix[i]) return false;
-    }
-    return true;
+    return decode<TransferOutcome>(output);
 }
 
 // The one place a request is made: GET when `post_body` is null, else a
 // form POST of it; the body goes to `body_fd` (-1: it is not kept).
 Response perform(const Request& request, int body_fd, const std::string* post_body) {
     const std::string url = encode_address(request.url);
-    const bool is_https = starts_with_letters(url, "https://");
-    const bool is_http = starts_with_letters(url, "http://");
+    const bool is_https = starts_with_ascii_nocase(url, "https://");
+    const bool is_http = starts_with_ascii_nocase(url, "http://");
     if (!is_https && !(is_http && request.allow_http)) {
         return failure(Failure::address, _f("Unsupported address: %s", request.url));
     }
@@ -238,7 +221,7 @@ Response perform(const Request& request, int body_fd, const std::string* post_bo
         return failure(Failure::connection, _("The network library cannot be started"));
     TransferOutcome& t = *outcome;
     if (t.idle) return failure(Failure::timeout, _f("The server %s did not answer in time", t.host));
-    const auto code = t.code == TransferOutcome::NEVER_ENDED ? CURLE_FAILED_INIT : static_cast<CURLcode>(t.code);
+    const auto code = static_cast<CURLcode>(t.code);
     // A declared length over the cap stops libcurl before the body; an
     // error status still counts first.
     if (code == CURLE_FILESIZE_EXCEEDED && is_failing_status(t.status_line_code, request.success_only)) {

@@ -127,10 +127,7 @@ TransferOutcome run_transfer(const TransferRequest& request, int body_fd) {
     outcome.host = host_of(request.url);
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!easy || !multi) {
-        outcome.code = TransferOutcome::NOT_STARTED;
-        return outcome;
-    }
+    if (!easy || !multi) return outcome;  // code: NOT_STARTED
     CURL* e = easy.get();
 
     Transfer t;
@@ -190,13 +187,15 @@ TransferOutcome run_transfer(const TransferRequest& request, int body_fd) {
         }
         curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(POLL_SLICE.count()), nullptr);
     }
+    // A transfer that never ended counts as one libcurl could not make.
+    CURLcode ended = CURLE_FAILED_INIT;
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
-        if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) outcome.code = msg->data.result;
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) ended = msg->data.result;
     }
     curl_multi_remove_handle(multi.get(), e);
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &outcome.status);
-    const CURLcode ended = outcome.code >= 0 ? static_cast<CURLcode>(outcome.code) : CURLE_FAILED_INIT;
+    outcome.code = ended;
     outcome.detail = detail[0] != 0 ? detail : curl_easy_strerror(ended);
     return outcome;
 }

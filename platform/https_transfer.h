@@ -8,8 +8,9 @@
 // session: the helper starts for one request and ends with it.
 //
 // The helper reads the encoded TransferRequest on its standard input, writes
-// the body to descriptor 3 as it arrives (when `write_body` holds) and the
-// encoded TransferOutcome on its standard output. It describes nothing in
+// the body to descriptor 3 as it arrives (when `write_body` holds; else it
+// has no descriptor 3) and the encoded TransferOutcome on its standard
+// output. It describes nothing in
 // words: the client makes every message, in the user's language.
 #pragma once
 
@@ -17,10 +18,12 @@
 
 #include <cerrno>
 #include <charconv>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace vontra::https {
 
@@ -37,9 +40,8 @@ struct TransferRequest {
 };
 
 struct TransferOutcome {
-    static constexpr int NEVER_ENDED = -1;
-    static constexpr int NOT_STARTED = -2;  // libcurl could not be set up
-    int code = NEVER_ENDED;  // else libcurl's result
+    static constexpr int NOT_STARTED = -1;  // libcurl could not be set up
+    int code = NOT_STARTED;                 // else libcurl's result
     bool idle = false;       // no data within the time-out once connected
     long status = 0;         // the final answer's status
     long status_line_code = 0;  // the last status line's code, and its reason
@@ -77,17 +79,54 @@ inline bool write_all(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// ---- The encoding: fields in a fixed order, each its byte count in
-// decimal, ":" and its bytes. Any byte may stand in a text.
+// ---- The encoding: the fields of a message in the order its `fields`
+// lists them, each its byte count in decimal, ":" and its bytes (a number
+// as its decimal text). Any byte may stand in a text.
+
+// Hands `field` each field of the message, in the one order both the
+// writer and the reader follow.
+template <typename Request, typename Field>
+    requires std::same_as<std::remove_const_t<Request>, TransferRequest>
+void fields(Request& r, Field&& field) {
+    field(r.url);
+    field(r.ca_file);
+    field(r.timeout_ms);
+    field(r.max_body);
+    field(r.allow_http);
+    field(r.success_only);
+    field(r.write_body);
+    field(r.post);
+    field(r.post_body);
+}
+
+template <typename Outcome, typename Field>
+    requires std::same_as<std::remove_const_t<Outcome>, TransferOutcome>
+void fields(Outcome& o, Field&& field) {
+    field(o.code);
+    field(o.idle);
+    field(o.status);
+    field(o.status_line_code);
+    field(o.reason);
+    field(o.received);
+    field(o.status_failed);
+    field(o.too_large);
+    field(o.write_failed);
+    field(o.write_errno);
+    field(o.host);
+    field(o.detail);
+}
 
 namespace wire {
 
-inline void put(std::string& out, std::string_view field) {
-    out += std::to_string(field.size());
+inline void put(std::string& out, std::string_view text) {
+    out += std::to_string(text.size());
     out += ':';
-    out += field;
+    out += text;
 }
-inline void put(std::string& out, long long n) { put(out, std::to_string(n)); }
+template <std::integral Number>
+void put(std::string& out, Number n) {
+    put(out, std::to_string(static_cast<long long>(n)));
+}
 
 class Reader {
 public:
@@ -96,33 +135,29 @@ public:
     bool ok() const { return ok_; }
     bool at_end() const { return in_.empty(); }
 
-    std::string text() {
+    void read(std::string& field) {
         std::size_t size = 0;
         const auto colon = in_.find(':');
         if (!ok_ || colon == std::string_view::npos || colon == 0 || colon > 20) return fail();
         const auto [end, ec] = std::from_chars(in_.data(), in_.data() + colon, size);
         if (ec != std::errc() || end != in_.data() + colon || in_.size() - colon - 1 < size) return fail();
-        std::string field(in_.substr(colon + 1, size));
+        field.assign(in_.substr(colon + 1, size));
         in_.remove_prefix(colon + 1 + size);
-        return field;
     }
-    long long number() {
-        const std::string t = text();
+    template <std::integral Number>
+    void read(Number& field) {
+        std::string t;
+        read(t);
         long long n = 0;
         const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-        if (!ok_ || t.empty() || ec != std::errc() || end != t.data() + t.size()) {
-            fail();
-            return 0;
-        }
-        return n;
+        if (!ok_ || t.empty() || ec != std::errc() || end != t.data() + t.size()) return fail();
+        field = static_cast<Number>(n);
     }
-    bool flag() { return number() != 0; }
 
 private:
-    std::string fail() {
+    void fail() {
         ok_ = false;
         in_ = {};
-        return {};
     }
     std::string_view in_;
     bool ok_ = true;
@@ -130,70 +165,22 @@ private:
 
 }  // namespace wire
 
-inline std::string encode(const TransferRequest& r) {
+template <typename Message>
+std::string encode(const Message& message) {
     std::string out;
-    wire::put(out, r.url);
-    wire::put(out, r.ca_file);
-    wire::put(out, r.timeout_ms);
-    wire::put(out, static_cast<long long>(r.max_body));
-    wire::put(out, r.allow_http);
-    wire::put(out, r.success_only);
-    wire::put(out, r.write_body);
-    wire::put(out, r.post);
-    wire::put(out, r.post_body);
+    fields(message, [&out](const auto& field) { wire::put(out, field); });
     return out;
 }
 
-inline std::optional<TransferRequest> decode_request(std::string_view in) {
-    wire::Reader read(in);
-    TransferRequest r;
-    r.url = read.text();
-    r.ca_file = read.text();
-    r.timeout_ms = read.number();
-    r.max_body = static_cast<std::uint64_t>(read.number());
-    r.allow_http = read.flag();
-    r.success_only = read.flag();
-    r.write_body = read.flag();
-    r.post = read.flag();
-    r.post_body = read.text();
-    if (!read.ok() || !read.at_end()) return std::nullopt;
-    return r;
-}
-
-inline std::string encode(const TransferOutcome& o) {
-    std::string out;
-    wire::put(out, o.code);
-    wire::put(out, o.idle);
-    wire::put(out, o.status);
-    wire::put(out, o.status_line_code);
-    wire::put(out, o.reason);
-    wire::put(out, static_cast<long long>(o.received));
-    wire::put(out, o.status_failed);
-    wire::put(out, o.too_large);
-    wire::put(out, o.write_failed);
-    wire::put(out, o.write_errno);
-    wire::put(out, o.host);
-    wire::put(out, o.detail);
-    return out;
-}
-
-inline std::optional<TransferOutcome> decode_outcome(std::string_view in) {
-    wire::Reader read(in);
-    TransferOutcome o;
-    o.code = static_cast<int>(read.number());
-    o.idle = read.flag();
-    o.status = static_cast<long>(read.number());
-    o.status_line_code = static_cast<long>(read.number());
-    o.reason = read.text();
-    o.received = static_cast<std::uint64_t>(read.number());
-    o.status_failed = read.flag();
-    o.too_large = read.flag();
-    o.write_failed = read.flag();
-    o.write_errno = static_cast<int>(read.number());
-    o.host = read.text();
-    o.detail = read.text();
-    if (!read.ok() || !read.at_end()) return std::nullopt;
-    return o;
+// The message `in` encodes; nullopt when it is cut short, malformed or
+// followed by anything.
+template <typename Message>
+std::optional<Message> decode(std::string_view in) {
+    wire::Reader reader(in);
+    Message message;
+    fields(message, [&reader](auto& field) { reader.read(field); });
+    if (!reader.ok() || !reader.at_end()) return std::nullopt;
+    return message;
 }
 
 }  // namespace vontra::https

@@ -26,24 +26,14 @@ namespace {
     X(ippFindNextAttribute) X(ippGetString)
 
 struct Cups {
-#define VONTRA_CUPS_MEMBER(name) decltype(&::name) name = nullptr;
-    VONTRA_CUPS_CALLS(VONTRA_CUPS_MEMBER)
-#undef VONTRA_CUPS_MEMBER
+    VONTRA_CUPS_CALLS(VONTRA_LIBRARY_CALL)
 };
 
 // The calls, bound once; null when libcups or one of them is missing.
 const Cups* cups() {
-    static const std::optional<Cups> calls = []() -> std::optional<Cups> {
-        static const SharedLibrary library("libcups.so.2");
-        Cups c;
-        bool all = library.loaded();
-#define VONTRA_CUPS_BIND(name) all = all && (c.name = library.function<decltype(::name)>(#name)) != nullptr;
-        VONTRA_CUPS_CALLS(VONTRA_CUPS_BIND)
-#undef VONTRA_CUPS_BIND
-        if (!all) return std::nullopt;
-        return c;
-    }();
-    return calls ? &*calls : nullptr;
+    return library_calls<Cups>("libcups.so.2", [](const SharedLibrary& library, Cups& calls) {
+        return true VONTRA_CUPS_CALLS(VONTRA_BIND_LIBRARY_CALL);
+    });
 }
 
 struct FakeState {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/codepoints.h"
 #include "lang/paths.h"
 
 namespace vontra::server {
@@ -13,15 +14,6 @@ namespace {
 
 std::mutex g_mutex;
 std::optional<std::string> g_base_url;
-
-bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const char c = text[i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) return false;
-    }
-    return true;
-}
 
 std::string_view trim_blank(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
@@ -43,7 +35,7 @@ std::string read_base_url(const std::filesystem::path& file) {
     while (!base.empty() && base.back() == '/') base.remove_suffix(1);
     // A host is needed, and nothing that would change what the paths
     // appended to it mean.
-    const bool usable = starts_with_nocase(base, "https://") && base.size() > 8 &&
+    const bool usable = starts_with_ascii_nocase(base, "https://") && base.size() > 8 &&
                         base.find_first_of("?# \t\r\n\\") == std::string_view::npos;
     return usable ? std::string(base) : std::string(DEFAULT_BASE_URL);
 }
@@ -72,7 +64,7 @@ std::string programs_url() { return interpreter_url("programs/"); }
 
 std::string resolve_program_address(std::string_view address) {
     address = trim_blank(address);
-    if (starts_with_nocase(address, "http://") || starts_with_nocase(address, "https://")) {
+    if (starts_with_ascii_nocase(address, "http://") || starts_with_ascii_nocase(address, "https://")) {
         return std::string(address);
     }
     while (!address.empty() && address.front() == '/') address.remove_prefix(1);

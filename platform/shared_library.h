@@ -5,11 +5,19 @@
 // process ends: these register handlers and threads that closing would
 // leave dangling.
 //
-//     static const SharedLibrary library("libcups.so.2");
-//     auto* connect = library.function<decltype(httpConnect2)>("httpConnect2");
-//     if (!connect) ...  // the library or the function is missing
+// The calls a user makes form a table with one member per function, named
+// as the function, bound once by library_calls:
+//
+//     #define CUPS_CALLS(X) X(httpConnect2) X(httpClose)
+//     struct Cups { CUPS_CALLS(VONTRA_LIBRARY_CALL) };
+//     const Cups* cups() {
+//         return library_calls<Cups>("libcups.so.2", [](const SharedLibrary& library, Cups& calls) {
+//             return true CUPS_CALLS(VONTRA_BIND_LIBRARY_CALL);
+//         });
+//     }
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace vontra {
@@ -38,5 +46,24 @@ private:
     void* handle_ = nullptr;
     std::string error_;
 };
+
+// A member of a table of calls; and its binding, in a `bind` whose
+// parameters are named `library` and `calls` as above.
+#define VONTRA_LIBRARY_CALL(name) decltype(&::name) name = nullptr;
+#define VONTRA_BIND_LIBRARY_CALL(name) &&(calls.name = library.function<decltype(::name)>(#name)) != nullptr
+
+// The calls of `Table`, bound by `bind` (true when it found them all) from
+// the library `soname`, which is opened on the first use; null when the
+// library or one of the calls is missing. Bound once for each table.
+template <typename Table, typename Bind>
+const Table* library_calls(const char* soname, Bind bind) {
+    static const std::optional<Table> calls = [&]() -> std::optional<Table> {
+        static const SharedLibrary library(soname);
+        Table table;
+        if (!library.loaded() || !bind(library, table)) return std::nullopt;
+        return table;
+    }();
+    return calls ? &*calls : nullptr;
+}
 
 }  // namespace vontra

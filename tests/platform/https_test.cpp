@@ -306,7 +306,7 @@ TEST(HttpsTransferEncoding, RequestsAndOutcomesComeBackWholeOrNotAtAll) {
     request.write_body = true;
     request.post = true;
     request.post_body = "a=1&b=%3A";
-    const auto back = https::decode_request(https::encode(request));
+    const auto back = https::decode<https::TransferRequest>(https::encode(request));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->url, request.url);
     EXPECT_EQ(back->ca_file, request.ca_file);
@@ -317,7 +317,7 @@ TEST(HttpsTransferEncoding, RequestsAndOutcomesComeBackWholeOrNotAtAll) {
     EXPECT_EQ(back->post_body, request.post_body);
 
     https::TransferOutcome outcome;
-    outcome.code = https::TransferOutcome::NEVER_ENDED;
+    outcome.code = https::TransferOutcome::NOT_STARTED;
     outcome.status = 404;
     outcome.status_line_code = 404;
     outcome.reason = "Not Found";
@@ -326,7 +326,7 @@ TEST(HttpsTransferEncoding, RequestsAndOutcomesComeBackWholeOrNotAtAll) {
     outcome.write_errno = 28;
     outcome.host = "h";
     outcome.detail = "";
-    const auto got = https::decode_outcome(https::encode(outcome));
+    const auto got = https::decode<https::TransferOutcome>(https::encode(outcome));
     ASSERT_TRUE(got);
     EXPECT_EQ(got->code, -1);
     EXPECT_EQ(got->status, 404);
@@ -339,8 +339,8 @@ TEST(HttpsTransferEncoding, RequestsAndOutcomesComeBackWholeOrNotAtAll) {
     const std::string whole = https::encode(outcome);
     for (const std::string& bad : {std::string(), whole.substr(0, whole.size() - 1), whole + "0:",
                                    "x" + whole, "99999999999999999999999:" + whole.substr(2)})
-        EXPECT_FALSE(https::decode_outcome(bad)) << bad;
-    EXPECT_FALSE(https::decode_request(whole));
+        EXPECT_FALSE(https::decode<https::TransferOutcome>(bad)) << bad;
+    EXPECT_FALSE(https::decode<https::TransferRequest>(whole));
 }
 
 TEST(HttpsEncoding, AddressesKeepWhatMayStandInThem) {

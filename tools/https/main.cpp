@@ -28,7 +28,7 @@ bool read_all(int fd, std::string& out) {
 int main() {
     std::string input;
     if (!read_all(0, input)) return 2;
-    const auto request = vontra::https::decode_request(input);
+    const auto request = vontra::https::decode<vontra::https::TransferRequest>(input);
     if (!request) return 2;
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const vontra::https::TransferOutcome outcome = vontra::https::run_transfer(*request, 3);
