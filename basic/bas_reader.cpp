@@ -124,10 +124,8 @@ public:
 private:
     // A text token, made in place; notes what the passes after the line
     // look for.
-    template <typename Text>
-    void emit_text(Text&& text) {
-        const std::string& t = std::get<std::string>(tokens_.emplace_back(std::in_place_type<std::string>,
-                                                                           std::forward<Text>(text)));
+    void emit_text(std::string_view t) {
+        tokens_.emplace_back(t);
         if (t.size() == 1) {
             relation_made_ = relation_made_ || t[0] == '<' || t[0] == '=' || t[0] == '>';
             percent_made_ = percent_made_ || t[0] == '%';
@@ -233,7 +231,7 @@ private:
         } else {
             text += '"';
         }
-        emit_text(std::move(text));
+        emit_text(text);
     }
 
     void read_packed_constant(std::uint8_t marker) {
@@ -263,7 +261,7 @@ private:
     }
 
     static bool is_relational_char(const Token& t) {
-        const std::string* s = token_string(t);
+        const auto s = token_string(t);
         return s && (*s == ">" || *s == "=" || *s == "<");
     }
 
@@ -273,9 +271,9 @@ private:
         std::size_t w = 0;
         for (std::size_t i = 0; i < tokens_.size(); ++i, ++w) {
             if (i + 1 < tokens_.size() && is_relational_char(tokens_[i])) {
-                const std::string* next = token_string(tokens_[i + 1]);
+                const auto next = token_string(tokens_[i + 1]);
                 if (next && next->size() == 1) {
-                    const char a = std::get<std::string>(tokens_[i])[0];
+                    const char a = tokens_[i].text()[0];
                     const char b = (*next)[0];
                     const char* joined = nullptr;
                     if ((a == '<' && b == '=') || (a == '=' && b == '<'))
@@ -285,7 +283,7 @@ private:
                     else if ((a == '<' && b == '>') || (a == '>' && b == '<'))
                         joined = "<>";
                     if (joined) {
-                        tokens_[w] = std::string(joined);
+                        tokens_[w] = Token(joined);
                         ++i;
                         continue;
                     }
@@ -300,15 +298,15 @@ private:
     // while the closing one is there: supply it.
     void supply_tab_parentheses() {
         for (std::size_t i = 0; i + 1 < tokens_.size(); ++i) {
-            const std::string* t = token_string(tokens_[i]);
+            const auto t = token_string(tokens_[i]);
             if (!t || t->size() != 3) continue;
             const KeywordKey key(*t);
             if (!(key == "TAB" || key == "SPC")) continue;
-            const std::string* next = token_string(tokens_[i + 1]);
+            const auto next = token_string(tokens_[i + 1]);
             if (next && !next->empty() && (*next)[0] == '(') continue;
             bool closing = false;
             for (std::size_t j = i + 1; j < tokens_.size(); ++j) {
-                const std::string* s = token_string(tokens_[j]);
+                const auto s = token_string(tokens_[j]);
                 if (!s) continue;  // a number's text holds none of ( ) : and is not REM
                 if (s->find('(') != std::string::npos) break;
                 if (s->find(')') != std::string::npos) {
@@ -318,7 +316,7 @@ private:
                 if (s->find(':') != std::string::npos || KeywordKey(*s) == "REM") break;
             }
             if (closing) {
-                tokens_.insert(tokens_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Token{std::string("(")});
+                tokens_.insert(tokens_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Token("("));
                 ++i;
             }
         }
@@ -332,9 +330,9 @@ private:
             if (i + 1 < tokens_.size() && token_is(tokens_[i], "%")) {
                 const Token& next = tokens_[i + 1];
                 std::optional<Token> value;
-                if (const auto* n = std::get_if<long long>(&next))
-                    value = integer_from_digits(std::to_string(*n), 16);
-                else if (const std::string* s = token_string(next); s && is_hex_text(*s))
+                if (next.is_integer())
+                    value = integer_from_digits(std::to_string(next.integer()), 16);
+                else if (const auto s = token_string(next); s && is_hex_text(*s))
                     value = integer_from_digits(*s, 16);
                 if (value) {
                     tokens_[w] = std::move(*value);
@@ -368,7 +366,7 @@ void check_unsupported_commands(const std::vector<VontraBasicLine>& lines, std::
     for (const VontraBasicLine& line : lines) {
         bool command_start = true;
         for (const Token& token : line.tokens) {
-            const std::string* t = token_string(token);
+            const auto t = token_string(token);
             if (t && *t == ":") {
                 command_start = true;
             } else if (command_start && t && !strip_space(*t).empty()) {

@@ -30,10 +30,10 @@ namespace {
 void append_number_text(Bytes& out, const Token& token) {
     char buf[400];  // the exact digits of the largest double need 309, the smallest fraction 327
     std::to_chars_result res{};
-    if (const auto* i = std::get_if<long long>(&token)) {
-        res = std::to_chars(buf, buf + sizeof buf, *i);
+    if (token.is_integer()) {
+        res = std::to_chars(buf, buf + sizeof buf, token.integer());
     } else {
-        const double d = std::get<double>(token);
+        const double d = token.real();
         if (!std::isfinite(d)) {
             append_utf8_as_kamenicky(out, token_text(token));
             return;
@@ -69,12 +69,8 @@ void append_line_body(Bytes& out, const TokenList& tokens, bool formatting_blank
     const Token* previous = nullptr;
     std::string previous_text;
     for (const Token& token : tokens) {
-        const std::string* text = token_string(token);
-        if (!text) {
-            number_text = token_text(token);
-            text = &number_text;
-        }
-        const std::string_view t = *text;
+        if (!token.is_text()) number_text = token_text(token);
+        const std::string_view t = token.is_text() ? token.text() : std::string_view(number_text);
 
         if (formatting_blanks && previous && !rem_mode && previous_text != ":" && previous_text != "(" &&
             t != ";" && t != "," && t != ":" && t != ")" && !(t == "(" && opens_call(*previous)) &&
@@ -90,13 +86,13 @@ void append_line_body(Bytes& out, const TokenList& tokens, bool formatting_blank
             continue;
         }
         if (rem_mode) {
-            if (token_string(token))
+            if (token.is_text())
                 append_utf8_as_kamenicky(out, t);
             else
                 append_number_text(out, token);
             continue;
         }
-        if (token_string(token) && is_string_literal(t)) {
+        if (token.is_text() && is_string_literal(t)) {
             out.push_back('"');
             append_utf8_as_kamenicky(out, t.substr(1, t.size() - 2));
             out.push_back('"');
@@ -105,7 +101,7 @@ void append_line_body(Bytes& out, const TokenList& tokens, bool formatting_blank
         // Inside DATA every byte up to the next ":" is item text to a reader,
         // so words and signs there are written as their characters: a token
         // code would read back as the code page's letter of that byte.
-        if (!token_string(token)) {
+        if (!token.is_text()) {
             append_number_text(out, token);
         } else if (auto code = REVERSE_TOKENS.find(key.view()); code && !data_mode) {
             out.push_back(static_cast<std::uint8_t>(*code));

@@ -26,7 +26,7 @@ std::string joined_text(TokenSpan tokens) {
     std::string out;
     for (const Token& t : tokens) {
         if (!out.empty()) out += ' ';
-        append_plain_text(out, t);
+        append_token_text(out, t);
     }
     return out;
 }
@@ -47,7 +47,7 @@ bool compare_loose(Value left, std::string_view op, Value right) {
 }
 
 bool has_surrounding_space(const Token& t) {
-    const std::string* s = token_string(t);
+    const auto s = token_string(t);
     if (!s || s->empty()) return false;
     const auto first = static_cast<unsigned char>(s->front()), last = static_cast<unsigned char>(s->back());
     if (first < 0x80 && last < 0x80 && !is_space(first) && !is_space(last)) return false;
@@ -173,14 +173,14 @@ Value InterpreterContext::_eval_expr_from_tokens(TokenSpan tokens, LocalVars loc
     if (std::any_of(tokens.begin(), tokens.end(), has_surrounding_space)) {
         trimmed.assign(tokens.begin(), tokens.end());
         for (Token& t : trimmed)
-            if (auto* s = std::get_if<std::string>(&t)) *s = std::string(strip_space(*s));
+            if (t.is_text()) t = Token(strip_space(t.text()));
         tokens = trimmed;
     }
 
     if (tokens.size() == 1) {
         const Token& t = tokens[0];
-        if (is_number(t)) return as_double(t);
-        const std::string& s = std::get<std::string>(t);
+        if (t.is_number()) return t.number();
+        const std::string_view s = t.text();
         const bool quoted_literal = !s.empty() && s.front() == '"' && s.back() == '"';
         if (!quoted_literal) {
             if (auto d = read_decimal(s)) return *d;
@@ -220,7 +220,7 @@ bool InterpreterContext::_eval_simple_comparison(TokenSpan tokens, LocalVars loc
         throw ValueError(lang::format_message(
             _("Missing %(target)s in %(context)s: %(tokens)s"),
             lang::NamedArgs{{"target", "operand"}, {"context", "comparison"}, {"tokens", joined_text(tokens)}}));
-    const std::string op = std::get<std::string>(*op_it);
+    const std::string_view op = op_it->text();
     Value left = _eval_expr_from_tokens(tokens.first(i), local_vars);
     Value right = _eval_expr_from_tokens(tokens.subspan(i + 1), local_vars);
     return compare_loose(std::move(left), op, std::move(right));

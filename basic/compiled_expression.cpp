@@ -32,7 +32,7 @@ constexpr int MAX_COMPILE_DEPTH = 100;
 constexpr std::array<std::string_view, 6> RELATIONS = {"=", "<>", "<", ">", "<=", ">="};
 
 std::string_view relation_of(const Token& token) {
-    const std::string& s = std::get<std::string>(token);
+    const std::string_view s = token.text();
     for (std::string_view r : RELATIONS)
         if (s == r) return r;
     return {};
@@ -84,8 +84,8 @@ public:
         if (std::any_of(tokens.begin(), tokens.end(), has_surrounding_space)) throw NotCompiled{};
         if (tokens.size() == 1) {
             const Token& t = tokens[0];
-            if (is_number(t)) return constant(as_double(t));
-            const std::string& s = std::get<std::string>(t);
+            if (t.is_number()) return constant(t.number());
+            const std::string_view s = t.text();
             const bool quoted_literal = !s.empty() && s.front() == '"' && s.back() == '"';
             if (!quoted_literal) {
                 if (auto d = read_decimal(s)) return constant(*d);
@@ -139,7 +139,7 @@ public:
     // FN at `i` with the name of a function apart after it (all letters),
     // as parse_user_function_call tries it: the joined name's key.
     static std::optional<std::string> fn_apart_key(TokenSpan tokens, std::size_t i) {
-        const std::string* fn = token_string(tokens[i]);
+        const auto fn = token_string(tokens[i]);
         if (!fn || fn->size() != 2 || to_upper(*fn) != "FN" || i + 1 >= tokens.size()) return std::nullopt;
         return fn_key_apart(tokens[i + 1]);
     }
@@ -352,16 +352,16 @@ private:
             const Token* t = current();
             if (!t) syntax();
             next();
-            if (is_number(*t)) return c_.constant(as_double(*t));
-            const std::string& s = std::get<std::string>(*t);
+            if (t->is_number()) return c_.constant(t->number());
+            const std::string_view s = t->text();
             if (s == "-") return c_.add({.op = Op::NEGATE, .a = factor()});
             if (s == "+") return factor();
             if (s == "%") {
                 const Token* operand = current();
                 if (!operand) return c_.constant(0.0);
                 next();
-                if (is_number(*operand)) return c_.constant(as_double(*operand));
-                auto hex = read_hexadecimal(std::get<std::string>(*operand));
+                if (operand->is_number()) return c_.constant(operand->number());
+                auto hex = read_hexadecimal(operand->text());
                 return c_.constant(hex ? as_double(*hex) : 0.0);
             }
             if (s == "(") {
@@ -384,8 +384,8 @@ private:
                 if (auto number = read_decimal(s)) return c_.constant(*number);
             if (const Builtin* builtin = builtin_named(s)) return call(*builtin, t);
             if (s.size() >= 2 && (s[0] | 0x20) == 'f' && (s[1] | 0x20) == 'n') return user_call(s);
-            if (s[0] == '"') {
-                std::string_view body = std::string_view(s).substr(1);
+            if (!s.empty() && s[0] == '"') {
+                std::string_view body = s.substr(1);
                 if (!body.empty() && body.back() == '"') body.remove_suffix(1);
                 c_.form_.numeric_ = false;
                 return c_.constant(std::string(body));
@@ -470,7 +470,7 @@ private:
         // with its FN and one argument in parentheses: the function when
         // one of the name is defined as the call runs, else the array
         // element, which the same tokens spell.
-        std::uint32_t user_call(const std::string& name) {
+        std::uint32_t user_call(std::string_view name) {
             const std::string upper = to_upper(name);
             if (upper == "FN") return fn_apart(name);
             // No argument list: read by the token evaluator's own rules.
@@ -488,7 +488,7 @@ private:
         }
         // FN with the name apart, in the reading chosen() made: the call of
         // the joined name, or the variable FN with the name left unread.
-        std::uint32_t fn_apart(const std::string& fn) {
+        std::uint32_t fn_apart(std::string_view fn) {
             const std::optional<std::string> key = fn_apart_key(tokens_, pos_ - 1);
             const bool* joined = key ? c_.reading_of(*key) : nullptr;
             if (!joined) throw NotCompiled{};
@@ -509,7 +509,7 @@ private:
                            .b = argument,
                            .first_argument = c_.constant(0.0)});
         }
-        std::uint32_t array_element(const std::string& name) {
+        std::uint32_t array_element(std::string_view name) {
             next();  // the "("
             std::vector<std::uint32_t> indices;
             while (!at(")")) {
@@ -543,7 +543,7 @@ private:
         node.argument_count = static_cast<std::uint32_t>(list.size());
         form_.arguments_.insert(form_.arguments_.end(), list.begin(), list.end());
     }
-    std::uint32_t slot(const std::string& name) {
+    std::uint32_t slot(std::string_view name) {
         std::string key = normalize_var_name(std::string_view(name));
         const bool is_string = is_string_var_name(name);
         if (is_string) form_.numeric_ = false;

@@ -63,7 +63,7 @@ void VontraInterpreter::_preprocess_data_statements() {
     for (const auto& [number, line] : program_lines) {
         if (line.tokens.empty()) continue;
         for (const TokenList& statement : _split_commands_by_colon(line.tokens)) {
-            const std::string* word = token_string(statement.front());
+            const auto word = token_string(statement.front());
             if (!word || to_upper(*word) != "DATA") continue;
             const TokenList items(statement.begin() + 1, statement.end());
             for (Value& constant : _parse_data_constants(items)) data_values.push_back(std::move(constant));

@@ -74,7 +74,7 @@ void VontraInterpreter::_run_direct_command(const VontraBasicLine& line) {
             bool valid = true;
             if (line.tokens.size() > 1) {
                 try {
-                    start_line = to_integer(line.tokens[1]);
+                    start_line = to_integer(token_value(line.tokens[1]));
                 } catch (const BasicError&) {
                     valid = false;
                 }

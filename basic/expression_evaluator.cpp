@@ -24,7 +24,7 @@ EvalDepthGuard::EvalDepthGuard(EvaluationState& state) : state_(state) {
 }
 
 bool is_relational_operator(const Token& token) {
-    const std::string* s = token_string(token);
+    const auto s = token_string(token);
     if (!s || s->empty() || s->size() > 2) return false;
     const char a = (*s)[0];
     if (a != '<' && a != '>' && a != '=') return false;
@@ -178,7 +178,8 @@ bool relation_holds(int cmp, bool unordered, std::string_view op) {
 
 }  // namespace
 
-bool may_spell_a_number(const std::string& s) {
+bool may_spell_a_number(std::string_view s) {
+    if (s.empty()) return false;
     const char c = s[0];
     return is_ascii_digit(c) || c == '.' || c == '+' || c == '-' || c == 'i' || c == 'I' || c == 'n' ||
            c == 'N' || is_space(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80;
@@ -284,8 +285,8 @@ Value ExpressionEvaluator::parse_factor() {
     const Token* t = current_token;
     next_token();
 
-    if (is_number(*t)) return as_double(*t);
-    const std::string& s = std::get<std::string>(*t);
+    if (t->is_number()) return t->number();
+    const std::string_view s = t->text();
 
     if (s == "-") return negate(parse_factor());
     if (s == "+") return parse_factor();
@@ -293,21 +294,21 @@ Value ExpressionEvaluator::parse_factor() {
         if (!current_token) return 0.0;
         const Token* operand = current_token;
         next_token();
-        if (is_number(*operand)) return as_double(*operand);
-        auto hex = read_hexadecimal(std::get<std::string>(*operand));
+        if (operand->is_number()) return operand->number();
+        auto hex = read_hexadecimal(operand->text());
         return hex ? as_double(*hex) : 0.0;
     }
     if (s == "(") {
         Value value = parse_bitwise_or();
         if (current_token && is_relational_operator(*current_token)) {
-            const std::string op = std::get<std::string>(*current_token);
+            const std::string_view op = current_token->text();
             next_token();
             Value right = parse_bitwise_or();
             value = compare_strict(value, op, right) ? -1.0 : 0.0;
         }
         if (!lookahead_is(")"))
             throw ValueError(_f("Expected ')', found '%s' after parenthesized expression.",
-                                current_token ? plain_text(*current_token) : std::string("None")));
+                                current_token ? token_text(*current_token) : std::string("None")));
         next_token();
         return value;
     }
@@ -320,8 +321,8 @@ Value ExpressionEvaluator::parse_factor() {
     if (s.size() >= 2 && (s[0] | 0x20) == 'f' && (s[1] | 0x20) == 'n')
         if (auto v = parse_user_function_call(s)) return std::move(*v);
 
-    if (s[0] == '"') {
-        std::string_view body = std::string_view(s).substr(1);
+    if (!s.empty() && s[0] == '"') {
+        std::string_view body = s.substr(1);
         if (!body.empty() && body.back() == '"') body.remove_suffix(1);
         return std::string(body);
     }
@@ -329,7 +330,7 @@ Value ExpressionEvaluator::parse_factor() {
     return read_variable(s);
 }
 
-Value ExpressionEvaluator::read_variable(const std::string& name) {
+Value ExpressionEvaluator::read_variable(std::string_view name) {
     std::string key = normalize_var_name(std::string_view(name));
     for (const LocalVar& local : local_vars_)
         if (local.key == key) return local.value;
@@ -337,7 +338,7 @@ Value ExpressionEvaluator::read_variable(const std::string& name) {
                                                          is_string_var_name(name) ? Value(std::string()) : Value(0.0));
 }
 
-Value ExpressionEvaluator::parse_array_element(const std::string& name) {
+Value ExpressionEvaluator::parse_array_element(std::string_view name) {
     next_token();  // the "("
     // Index lists are short; keep them off the heap.
     std::array<long long, 16> inline_indices{};
@@ -371,7 +372,7 @@ Value ExpressionEvaluator::parse_array_element(const std::string& name) {
 }
 
 std::optional<std::string> fn_key_apart(const Token& next) {
-    const std::string* name = token_string(next);
+    const auto name = token_string(next);
     if (!name || name->empty()) return std::nullopt;
     for (std::size_t p = 0; p < name->size();)
         if (!is_letter(next_code_point(*name, p))) return std::nullopt;
@@ -387,7 +388,7 @@ std::size_t list_end(TokenSpan tokens, std::size_t from) {
     return tokens.size();
 }
 
-std::optional<Value> ExpressionEvaluator::parse_user_function_call(const std::string& name) {
+std::optional<Value> ExpressionEvaluator::parse_user_function_call(std::string_view name) {
     const UserFunctions& functions = interpreter_.context_user_functions();
     const std::string upper = to_upper(name);
     std::string key = normalize_fn_name(upper);

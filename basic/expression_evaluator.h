@@ -62,9 +62,9 @@ private:
     // nothing (their argument list has been read; the name is then read as
     // a variable or array).
     std::optional<Value> parse_builtin(const Token* site, const Builtin& builtin);
-    std::optional<Value> parse_user_function_call(const std::string& name);
-    Value parse_array_element(const std::string& name);
-    Value read_variable(const std::string& name);
+    std::optional<Value> parse_user_function_call(std::string_view name);
+    Value parse_array_element(std::string_view name);
+    Value read_variable(std::string_view name);
     bool lookahead_is(std::string_view text) const;
 
     TokenSpan tokens_;
@@ -103,7 +103,7 @@ bool compare_strict(const Value& left, std::string_view op, const Value& right);
 bool compare_loose(Value left, std::string_view op, Value right);
 // Whether a text token can read as a number by the decimal reading rule
 // (digits, a point, a sign, blanks, or the words inf, infinity and nan).
-bool may_spell_a_number(const std::string& s);
+bool may_spell_a_number(std::string_view s);
 // Whether a text token has white space around it (evaluated trimmed).
 bool has_surrounding_space(const Token& t);
 

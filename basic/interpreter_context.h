@@ -39,8 +39,6 @@ struct LocalVar {
 };
 using LocalVars = std::span<const LocalVar>;
 
-using TokenSpan = std::span<const Token>;
-
 // State that lives for one evaluation on the interpreter's thread: how deep
 // the evaluators are nested, and the record of results of built-ins with
 // side effects (RND, KEY$, INP, TIC, TIF) while an expression may be

@@ -221,7 +221,7 @@ void tokenize_statement(std::string_view s, TokenList& out) {
         } else if (const std::size_t n = number_length(s, i)) {
             const std::string_view text = s.substr(i, n);
             if (text.find_first_of(".eE") != std::string_view::npos)
-                out.emplace_back(std::in_place_type<double>, read_decimal(text).value_or(0.0));
+                out.emplace_back(read_decimal(text).value_or(0.0));
             else
                 out.push_back(integer_token(text, 10));
             i += n;

@@ -16,7 +16,7 @@ std::vector<TokenList> VontraInterpreter::_split_line_into_commands(TokenSpan to
     for (size_t i = 0; i < tokens.size(); ++i) {
         const Token& token = tokens[i];
         if (is_blank_token(token)) continue;
-        const std::string* text = token_string(token);
+        const auto text = token_string(token);
         const KeywordKey word = word_of(token);
         if (word == "REM" || word == "IF") {
             if (!current.empty() && word_of(current.front()) == "DATA") {
@@ -66,7 +66,7 @@ std::vector<TokenList> VontraInterpreter::_split_commands_by_colon(const TokenLi
     TokenList current;
     for (size_t i = 0; i < tokens.size(); ++i) {
         const Token& token = tokens[i];
-        if (const std::string* text = token_string(token); text && text->size() == 3 && to_upper(*text) == "REM") {
+        if (const auto text = token_string(token); text && text->size() == 3 && to_upper(*text) == "REM") {
             if (!current.empty()) statements.push_back(std::move(current));
             statements.emplace_back(tokens.begin() + static_cast<std::ptrdiff_t>(i), tokens.end());
             return statements;

@@ -18,7 +18,7 @@ namespace vontra {
 // The upper-case word of a text token (empty for numbers and for texts
 // that cannot be keywords); compare it with `==` against "GOTO" and the like.
 inline KeywordKey word_of(const Token& token) {
-    const std::string* text = token_string(token);
+    const auto text = token_string(token);
     return KeywordKey(text ? std::string_view(*text) : std::string_view());
 }
 
@@ -31,7 +31,7 @@ inline std::optional<std::size_t> find_word(TokenSpan tokens, std::string_view u
 
 // A text token that is empty or white space only.
 inline bool is_blank_token(const Token& token) {
-    const std::string* text = token_string(token);
+    const auto text = token_string(token);
     return text && strip_space(*text).empty();
 }
 

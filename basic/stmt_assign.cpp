@@ -37,7 +37,7 @@ bool adds_code_points(std::string_view text, std::string_view tail) {
 }
 
 bool plain_ascii_token(const Token& token) {
-    const std::string* s = token_string(token);
+    const auto s = token_string(token);
     if (!s) return true;
     if (s->empty()) return false;
     const auto first = static_cast<unsigned char>(s->front()), last = static_cast<unsigned char>(s->back());
@@ -54,7 +54,7 @@ bool VontraInterpreter::_appends_to_itself(const std::string& key, TokenSpan rig
     // it is stored, which spares copying the text on every step of a loop
     // that builds it.
     if (!is_string_var_name(key) || right.size() < 3 || !token_is(right[1], "+")) return false;
-    const std::string* first = token_string(right[0]);
+    const auto first = token_string(right[0]);
     if (!first || !plain_ascii_token(right[0]) || !is_ascii_letter(first->front())) return false;
     if (normalize_var_name(std::string_view(*first)) != key || builtin_named(*first) || read_decimal(*first))
         return false;

@@ -118,14 +118,14 @@ bool VontraInterpreter::_statement_on(TokenSpan tokens, const StatementSite& sit
     const Token* target = nullptr;
     long long count = 0;
     for (size_t i = keyword + 1; i < tokens.size(); ++i)
-        if (is_number(tokens[i]) && ++count == selector) target = &tokens[i];
+        if (tokens[i].is_number() && ++count == selector) target = &tokens[i];
     if (!target) return false;
     std::optional<long long> index;
-    if (const auto* integer = std::get_if<long long>(target)) {
-        index = _line_index_in(sorted_line_numbers, *integer);
+    if (target->is_integer()) {
+        index = _line_index_in(sorted_line_numbers, target->integer());
     } else {
         // A real target matches only a line number equal to it.
-        const double real = std::get<double>(*target);
+        const double real = target->real();
         if (real == static_cast<double>(static_cast<long long>(real)))
             index = _line_index_in(sorted_line_numbers, static_cast<long long>(real));
     }
@@ -185,7 +185,7 @@ bool VontraInterpreter::_statement_run(TokenSpan tokens, const StatementSite& si
     if (tokens.size() > 1) {
         long long line_number = 0;
         try {
-            line_number = to_integer(tokens[1]);
+            line_number = to_integer(token_value(tokens[1]));
         } catch (const BasicError&) {
             cont_is_possible = false;
             _output_text(_("Error: Invalid line number for RUN."));

@@ -23,13 +23,13 @@ namespace {
 constexpr std::string_view INVALID_FILENAME_CHARS = "<>:\"|?*";
 
 bool is_quoted(const Token& token) {
-    const std::string* text = token_string(token);
+    const auto text = token_string(token);
     return text && !text->empty() && text->front() == '"';
 }
 
 // The text of a string literal token without its quotes (the closing one
 // may be missing).
-std::string_view unquoted(const std::string& literal) {
+std::string_view unquoted(std::string_view literal) {
     std::string_view text(literal);
     text.remove_prefix(1);
     if (!text.empty() && text.back() == '"') text.remove_suffix(1);
@@ -148,7 +148,7 @@ void VontraInterpreter::_execute_load_command(TokenSpan args) {
         if (!open_file_dialog_callback) throw RuntimeError(_("The LOAD ? function is not supported in this mode."));
         open_file_dialog_callback();
     };
-    const std::string* text = token_string(args.front());
+    const auto text = token_string(args.front());
     if (text && *text == "?") return open_chooser();
     if (!is_quoted(args.front()))
         throw ValueError(_("Syntax error: Filename must be in quotes (e.g., LOAD \"game\") or use LOAD ?."));

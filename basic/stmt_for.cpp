@@ -227,9 +227,9 @@ bool VontraInterpreter::_statement_next(TokenSpan statement, const StatementSite
 void VontraInterpreter::_handle_def_fn(TokenSpan tokens) {
     TokenList def(tokens.begin(), tokens.end());
     if (def.size() >= 2 && word_of(def[0]) == "FN") {
-        const std::string* second = token_string(def[1]);
+        const auto second = token_string(def[1]);
         if (second && only_letters(*second)) {
-            def[0] = "FN" + *second;
+            def[0] = Token("FN" + std::string(*second));
             def.erase(def.begin() + 1);
         }
     }

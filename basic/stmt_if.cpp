@@ -71,10 +71,10 @@ bool VontraInterpreter::_execute_if_plan(IfPlan& plan, bool kept, const std::sha
     const TokenSpan chosen = plan.chosen[part];
     if (chosen.empty()) return false;
 
-    if (is_number(chosen.front())) {
+    if (chosen.front().is_number()) {
         // A line number: a jump. Whatever follows it is ignored.
         std::optional<long long>& known = plan.targets[part];
-        const long long target = known ? *known : to_integer(chosen.front());
+        const long long target = known ? *known : to_integer(token_value(chosen.front()));
         if (kept) known = target;
         const auto index = kept ? _cached_line_index(plan.jumps[part], sorted_line_numbers, target)
                                 : _line_index_in(sorted_line_numbers, target);

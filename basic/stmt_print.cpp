@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 16> NOT_VALUE_TEXTS = {
 
 // A token that can begin or end an expression.
 bool is_value_token(const Token& token) {
-    const std::string* text = token_string(token);
+    const auto text = token_string(token);
     if (!text) return true;
     const KeywordKey word(*text);
     if (word == "AND" || word == "OR") return false;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr long long LARGEST_LINE_NUMBER = 65535;
 
-bool is_numeric(const Token& token) { return !std::holds_alternative<std::string>(token); }
+bool is_numeric(const Token& token) { return token.is_number(); }
 
 // The parts of an argument list between commas at parenthesis depth 0,
 // empty parts kept: in "RENUM , 5" the first part is empty and 5 is the step.
@@ -26,7 +26,7 @@ std::vector<TokenSpan> split_keeping_empty_parts(TokenSpan tokens) {
     int depth = 0;
     std::size_t start = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const std::string* text = token_string(tokens[i]);
+        const auto text = token_string(tokens[i]);
         if (!text) continue;
         if (*text == "(") {
             ++depth;
@@ -46,7 +46,7 @@ std::vector<TokenSpan> split_keeping_empty_parts(TokenSpan tokens) {
 Token remap_line_number_if_known(const Token& target, const std::map<long long, long long>& new_numbers) {
     long long number = 0;
     try {
-        number = to_integer(target);
+        number = to_integer(token_value(target));
     } catch (const BasicError&) {
         return target;
     }
@@ -92,7 +92,7 @@ TokenList VontraInterpreter::_retokenize_with_remap(const TokenList& tokens,
             while (i < tokens.size()) {
                 if (is_numeric(tokens[i])) {
                     copy_target_if_numeric(i);
-                } else if (const std::string* text = token_string(tokens[i]); text && *text == ",") {
+                } else if (const auto text = token_string(tokens[i]); text && *text == ",") {
                     out.push_back(tokens[i++]);
                 } else {
                     break;

@@ -1,12 +1,47 @@
 #include "basic/tokens.h"
 
+#include <limits>
+#include <stdexcept>
+
 #include "basic/token_tables.h"
 #include "core/codepoints.h"
 
 namespace vontra {
 
+void Token::set_long_text(std::string_view text) {
+    if (text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("token text too long");
+    char* block = new char[text.size()];
+    std::memcpy(block, text.data(), text.size());
+    const auto size = static_cast<std::uint32_t>(text.size());
+    std::memcpy(bytes_, &block, sizeof block);
+    std::memcpy(bytes_ + 8, &size, sizeof size);
+    tag_ = HEAP;
+}
+
+Value token_value(const Token& token) {
+    if (token.is_integer()) return token.integer();
+    if (token.is_real()) return token.real();
+    return std::string(token.text());
+}
+
+void append_token_text(std::string& out, const Token& token) {
+    if (token.is_text())
+        out += token.text();
+    else if (token.is_integer())
+        append_plain_text(out, Value(token.integer()));
+    else
+        append_plain_text(out, Value(token.real()));
+}
+
+std::string token_text(const Token& token) {
+    if (token.is_text()) return std::string(token.text());
+    std::string out;
+    append_token_text(out, token);
+    return out;
+}
+
 TokenType get_token_type(const Token& token) {
-    const std::string* text = token_string(token);
+    const auto text = token_string(token);
     if (!text) return TokenType::NUMBER;  // a number's text is in no keyword class
     if (auto cls = keyword_class(*text)) {
         switch (*cls) {

@@ -1,7 +1,5 @@
-// A BASIC value: a text, an exact integer or a double. Tokens use the same
-// representation (a text token is a keyword, name, operator, literal with
-// its quotes or a comment). The value rules every evaluator and statement
-// share live here: the plain text form, the decimal reading of a text, the
+// A BASIC value: a text, an exact integer or a double. The value rules
+// every evaluator and statement share live here: the plain text form, the decimal reading of a text, the
 // integer and numeric conversions and the truth of a value.
 #pragma once
 

@@ -2,9 +2,20 @@
 // state expected tokens as one short text.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "basic/tokens.h"
+
+namespace vontra {
+
+// How a failed expectation shows a token.
+inline void PrintTo(const Token& token, std::ostream* out) {
+    *out << (token.is_text() ? "[" + std::string(token.text()) + "]"
+                             : (token.is_integer() ? "i" : "d") + token_text(token));
+}
+
+}  // namespace vontra
 
 namespace vontra::test {
 
@@ -13,9 +24,9 @@ inline std::string show(const TokenList& tokens) {
     std::string out;
     for (const auto& t : tokens) {
         if (!out.empty()) out += ' ';
-        if (auto s = std::get_if<std::string>(&t))
-            out += "[" + *s + "]";
-        else if (std::holds_alternative<long long>(t))
+        if (t.is_text())
+            out += "[" + std::string(t.text()) + "]";
+        else if (t.is_integer())
             out += "i" + token_text(t);
         else
             out += "d" + token_text(t);
