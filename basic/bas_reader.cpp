@@ -3,6 +3,7 @@
 //
 // Every read below is checked against the end of its buffer; the record walk
 // only ever moves forward, so no chain of addresses can make it loop.
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <charconv>
@@ -51,6 +52,78 @@ constexpr bool is_data_item_stop(std::uint8_t b) {
     return b == QUOTE || b == COMMA || b == COLON || is_packed_marker(b);
 }
 
+// The bytes that end a run of plain characters: keyword codes, quotes,
+// packed-constant markers and separators.
+constexpr std::array<bool, 256> RUN_STOPS = [] {
+    std::array<bool, 256> stops{};
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        stops[b] = byte >= 0x80 || byte == QUOTE || is_packed_marker(byte) || is_separator(byte);
+    }
+    return stops;
+}();
+
+constexpr bool is_digit_char(char c) { return c >= '0' && c <= '9'; }
+
+// The value of digits with a full stop at `dot`, whose digits read as one
+// integer are `digits`. With at most 15 digits and 22 after the stop, the
+// digits and the power of ten are exact doubles, and one division rounds
+// correctly; anything longer is read by the decimal reading rule.
+double decimal_value(std::string_view s, std::size_t dot, unsigned long long digits) {
+    static constexpr double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const std::size_t after = s.size() - dot - 1;
+    if (s.size() - 1 <= 15 && after < std::size(POWERS)) return static_cast<double>(digits) / POWERS[after];
+    return read_decimal(s).value_or(0.0);
+}
+
+// What the passes after a line look for, noted as tokens are made; a
+// relation is joined with the one before it as it is made.
+constexpr unsigned RELATION = 1, TAB_OR_SPC = 2, PERCENT = 4;
+
+constexpr unsigned marks_of(std::string_view t) {
+    if (t.size() == 1) return t[0] == '<' || t[0] == '=' || t[0] == '>' ? RELATION : t[0] == '%' ? PERCENT : 0;
+    if (t.size() == 3) {
+        const KeywordKey key(t);
+        return key == "TAB" || key == "SPC" ? TAB_OR_SPC : 0;
+    }
+    return 0;
+}
+
+// The same for each keyword code.
+constexpr std::array<unsigned, 256> KEYWORD_MARKS = [] {
+    std::array<unsigned, 256> marks{};
+    for (int b = FIRST_KEYWORD_BYTE; b <= LAST_KEYWORD_BYTE; ++b) marks[b] = marks_of(*STANDARD_TOKENS.find(b));
+    return marks;
+}();
+
+constexpr std::uint8_t REM_CODE = static_cast<std::uint8_t>(*REVERSE_TOKENS.find("REM"));
+constexpr std::uint8_t DATA_CODE = static_cast<std::uint8_t>(*REVERSE_TOKENS.find("DATA"));
+
+// A text that is empty or white space only.
+bool is_blank(std::string_view t) {
+    if (t.empty()) return true;
+    const auto first = static_cast<unsigned char>(t.front());
+    if (first < 0x80 && !is_space(first)) return false;
+    return strip_space(t).empty();
+}
+
+// The commands the interpreter refuses, packed for a lookup without texts.
+constexpr auto UNSUPPORTED_PACKED = [] {
+    std::array<std::uint64_t, UNSUPPORTED_COMMANDS.size()> packed{};
+    for (std::size_t i = 0; i < packed.size(); ++i) packed[i] = pack_keyword(UNSUPPORTED_COMMANDS.begin()[i]);
+    return packed;
+}();
+
+bool is_unsupported_command(std::string_view word) {
+    const KeywordKey key(word);
+    if (key.view().empty()) return false;
+    const std::uint64_t packed = pack_keyword(key.view());
+    for (std::uint64_t p : UNSUPPORTED_PACKED)
+        if (p == packed) return true;
+    return false;
+}
+
 // An integer from digits in `base` (an optional minus sign first); beyond
 // the 64-bit range, the nearest double instead, as the text reader does.
 Token integer_from_digits(std::string_view digits, int base) {
@@ -65,18 +138,6 @@ Token integer_from_digits(std::string_view digits, int base) {
     return d;
 }
 
-// The number pattern: digits, or digits (maybe none), a full stop and digits.
-bool is_number_text(std::string_view s) {
-    const std::size_t dot = s.find('.');
-    auto all_digits = [](std::string_view d) {
-        for (char c : d)
-            if (!is_ascii_digit(c)) return false;
-        return true;
-    };
-    if (dot == std::string_view::npos) return !s.empty() && all_digits(s);
-    return dot + 1 < s.size() && all_digits(s.substr(0, dot)) && all_digits(s.substr(dot + 1));
-}
-
 bool is_hex_text(std::string_view s) {
     if (s.empty()) return false;
     for (char c : s)
@@ -85,7 +146,17 @@ bool is_hex_text(std::string_view s) {
 }
 
 // White space among ASCII characters: blank, 9-13 and 28-31.
-constexpr bool is_ascii_space(char c) { return c == ' ' || (c >= 9 && c <= 13) || (c >= 28 && c <= 31); }
+constexpr std::array<bool, 128> ASCII_SPACE = [] {
+    std::array<bool, 128> space{};
+    space[' '] = true;
+    for (int c = 9; c <= 13; ++c) space[c] = true;
+    for (int c = 28; c <= 31; ++c) space[c] = true;
+    return space;
+}();
+constexpr bool is_ascii_space(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x80 && ASCII_SPACE[b];
+}
 
 std::string_view strip_ascii_space(std::string_view s) {
     while (!s.empty() && is_ascii_space(s.front())) s.remove_prefix(1);
@@ -115,9 +186,8 @@ public:
     TokenList decode() {
         while (p_ < body_.size() && !stopped_) step();
         // Each pass only where a token it looks for was made.
-        if (relation_made_) join_relational_operators();
-        if (tab_made_) supply_tab_parentheses();
-        if (percent_made_) join_hexadecimal_constants();
+        if (made_ & TAB_OR_SPC) supply_tab_parentheses();
+        if (made_ & PERCENT) join_hexadecimal_constants();
         return TokenList(std::make_move_iterator(tokens_.begin()), std::make_move_iterator(tokens_.end()));
     }
 
@@ -125,33 +195,78 @@ private:
     // A text token, made in place; notes what the passes after the line
     // look for.
     void emit_text(std::string_view t) {
+        const unsigned marks = marks_of(t);
+        if ((marks & RELATION) && joined_relation(t[0])) return;
         tokens_.emplace_back(t);
-        if (t.size() == 1) {
-            relation_made_ = relation_made_ || t[0] == '<' || t[0] == '=' || t[0] == '>';
-            percent_made_ = percent_made_ || t[0] == '%';
-        } else if (t.size() == 3 && !tab_made_) {
-            const KeywordKey key(t);
-            tab_made_ = key == "TAB" || key == "SPC";
-        }
+        made_ |= marks;
+    }
+
+    void emit_keyword(std::uint8_t code) {
+        const std::string_view t = *STANDARD_TOKENS.find(code);
+        const unsigned marks = KEYWORD_MARKS[code];
+        if ((marks & RELATION) && joined_relation(t[0])) return;
+        tokens_.emplace_back(t);
+        made_ |= marks;
+    }
+
+    // Two one-character relations in a row ("=" "<", or the token codes of
+    // "<" and "=") are one operator: true when the relation `b` joined the
+    // one before it. In a run of three, the first two join.
+    bool joined_relation(char b) {
+        if (tokens_.empty()) return false;
+        const Token& last = tokens_.back();
+        if (!last.is_text() || last.text().size() != 1) return false;
+        const char a = last.text()[0];
+        const char* joined = nullptr;
+        if ((a == '<' && b == '=') || (a == '=' && b == '<'))
+            joined = "<=";
+        else if ((a == '>' && b == '=') || (a == '=' && b == '>'))
+            joined = ">=";
+        else if ((a == '<' && b == '>') || (a == '>' && b == '<'))
+            joined = "<>";
+        if (!joined) return false;
+        tokens_.back() = Token(joined);
+        return true;
     }
 
     // The token of a decoded text item or run: nothing when it is empty or
-    // blank, a number when it spells one, else the stripped text.
+    // blank, a number when it spells one (digits, or digits, a full stop
+    // and digits), else the stripped text.
     void emit_text_or_number(std::string_view decoded, bool ascii) {
         const std::string_view s = ascii ? strip_ascii_space(decoded) : strip_space(decoded);
         if (s.empty()) return;
-        if (!is_number_text(s))
-            emit_text(s);
-        else if (s.find('.') != std::string_view::npos)
-            tokens_.emplace_back(read_decimal(s).value_or(0.0));
-        else
-            tokens_.push_back(integer_from_digits(s, 10));
+        std::size_t dot = std::string_view::npos;
+        unsigned long long value = 0;  // wraps past 19 digits, and is then not used
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const char c = s[i];
+            if (is_digit_char(c)) {
+                value = value * 10 + static_cast<unsigned>(c - '0');
+            } else if (c == '.' && dot == std::string_view::npos) {
+                dot = i;
+            } else {
+                emit_text(s);
+                return;
+            }
+        }
+        if (dot == std::string_view::npos) {
+            // 18 digits always fit; longer runs may need a double.
+            if (s.size() <= 18)
+                tokens_.emplace_back(static_cast<long long>(value));
+            else
+                tokens_.push_back(integer_from_digits(s, 10));
+        } else if (dot + 1 < s.size()) {
+            tokens_.emplace_back(decimal_value(s, dot, value));
+        } else {
+            emit_text(s);  // "5." is no number
+        }
     }
 
     void step() {
         const std::uint8_t b = body_[p_];
         if (rem_found_) {
-            emit_text(kamenicky_to_utf8(body_.subspan(p_)));
+            item_.clear();
+            append_kamenicky_as_utf8(item_, body_.subspan(p_));
+            emit_text(item_);
             p_ = body_.size();
             return;
         }
@@ -168,7 +283,7 @@ private:
             } else if (is_packed_marker(b)) {
                 read_packed_constant(b);
             } else if (b == TOKEN_PLUS || b == TOKEN_MINUS) {
-                emit_text(*STANDARD_TOKENS.find(b));
+                emit_keyword(b);
                 ++p_;
             } else {
                 const std::size_t start = p_;
@@ -180,12 +295,10 @@ private:
             return;
         }
         if (b >= 0x80) {
-            if (auto keyword = STANDARD_TOKENS.find(b)) {
-                emit_text(*keyword);
-                if (*keyword == "REM")
-                    rem_found_ = true;
-                else if (*keyword == "DATA")
-                    data_found_ = true;
+            if (STANDARD_TOKENS.contains(b)) {
+                emit_keyword(b);
+                rem_found_ = b == REM_CODE;
+                data_found_ = b == DATA_CODE;
             } else if (report_.reporting()) {
                 report_.add(
                     lang::format_message(_("Error on line %(line_num)s: Unknown token code 0x%(token_code)X."),
@@ -205,11 +318,9 @@ private:
     void read_separator_or_run(std::uint8_t b) {
         const std::size_t start = p_++;
         if (!is_separator(b)) {
-            while (p_ < body_.size()) {
-                const std::uint8_t c = body_[p_];
-                if (c >= 0x80 || c == QUOTE || is_packed_marker(c) || is_separator(c)) break;
-                ++p_;
-            }
+            while (p_ < body_.size() && !RUN_STOPS[body_[p_]]) ++p_;
+            // The blank between two tokens of the image form.
+            if (p_ - start == 1 && b == ' ') return;
         } else if (p_ < body_.size()) {
             const std::uint8_t next = body_[p_];
             if ((b == '<' && (next == '=' || next == '>')) || (b == '>' && next == '=')) ++p_;
@@ -221,17 +332,17 @@ private:
     void read_string() {
         const std::size_t start = ++p_;
         while (p_ < body_.size() && body_[p_] != QUOTE) ++p_;
-        std::string text = "\"";
-        append_kamenicky_as_utf8(text, body_.subspan(start, p_ - start));
+        item_.assign(1, '"');
+        append_kamenicky_as_utf8(item_, body_.subspan(start, p_ - start));
         if (p_ < body_.size()) {
-            text += '"';
+            item_ += '"';
             ++p_;
         } else if (report_.reporting()) {
             report_.add(_f("Error on line %s: Unterminated string.", report_.line_number));
         } else {
-            text += '"';
+            item_ += '"';
         }
-        emit_text(text);
+        emit_text(item_);
     }
 
     void read_packed_constant(std::uint8_t marker) {
@@ -258,40 +369,6 @@ private:
                                            (std::uint32_t{v[3]} << 16) | (std::uint32_t{v[4]} << 24);
             tokens_.emplace_back(float_constant_value(v[0], mantissa));
         }
-    }
-
-    static bool is_relational_char(const Token& t) {
-        const auto s = token_string(t);
-        return s && (*s == ">" || *s == "=" || *s == "<");
-    }
-
-    // Two one-character relations stored apart ("=" "<", or the token codes
-    // of "<" and "=") become one operator. In place: the list only shrinks.
-    void join_relational_operators() {
-        std::size_t w = 0;
-        for (std::size_t i = 0; i < tokens_.size(); ++i, ++w) {
-            if (i + 1 < tokens_.size() && is_relational_char(tokens_[i])) {
-                const auto next = token_string(tokens_[i + 1]);
-                if (next && next->size() == 1) {
-                    const char a = tokens_[i].text()[0];
-                    const char b = (*next)[0];
-                    const char* joined = nullptr;
-                    if ((a == '<' && b == '=') || (a == '=' && b == '<'))
-                        joined = "<=";
-                    else if ((a == '>' && b == '=') || (a == '=' && b == '>'))
-                        joined = ">=";
-                    else if ((a == '<' && b == '>') || (a == '>' && b == '<'))
-                        joined = "<>";
-                    if (joined) {
-                        tokens_[w] = Token(joined);
-                        ++i;
-                        continue;
-                    }
-                }
-            }
-            if (w != i) tokens_[w] = std::move(tokens_[i]);
-        }
-        tokens_.resize(w);
     }
 
     // TAB and SPC may have lost the opening parenthesis of their argument
@@ -351,14 +428,48 @@ private:
     bool rem_found_ = false;
     bool data_found_ = false;
     bool stopped_ = false;  // an incomplete packed constant ends the line
-    bool relation_made_ = false;  // a "<", "=" or ">" token
-    bool tab_made_ = false;       // a TAB or SPC token
-    bool percent_made_ = false;   // a "%" token
+    unsigned made_ = 0;  // the marks of the tokens made
     TokenList& tokens_;
-    std::string item_;  // a DATA item's decoded text, reused
+    std::string item_;  // the decoded text of a DATA item, literal or comment, reused
 };
 
 unsigned le16_at(ByteView data, std::size_t pos) { return data[pos] | (unsigned{data[pos + 1]} << 8); }
+
+// One line record of a file's program part.
+struct Record {
+    long long line_number = 0;
+    ByteView body;
+    std::size_t next = 0;       // where the next record begins
+    bool unterminated = false;  // no 0x00 where the body ends
+    bool last = false;          // the body ran to the end of the data
+};
+
+// The record at `pos`; none at the end marker or when fewer than four bytes
+// are left.
+std::optional<Record> record_at(ByteView data, std::size_t pos) {
+    if (data.size() - pos < 4) return std::nullopt;
+    const long long address = le16_at(data, pos);
+    if (address == 0) return std::nullopt;
+    Record r;
+    r.line_number = le16_at(data, pos + 2);
+    const std::size_t start = pos + 4;
+    const long long expected_next = address - PROGRAM_START_ADDRESS;
+    if (static_cast<long long>(start) < expected_next && expected_next <= static_cast<long long>(data.size())) {
+        // The address points forward and inside the data: the record ends
+        // right before it, whatever zero bytes the body holds.
+        r.next = static_cast<std::size_t>(expected_next);
+        r.body = data.subspan(start, r.next - 1 - start);
+        r.unterminated = data[r.next - 1] != 0x00;
+    } else {
+        // The address cannot be trusted: the body ends at the next zero.
+        std::size_t end = start;
+        while (end < data.size() && data[end] != 0x00) ++end;
+        r.body = data.subspan(start, end - start);
+        r.unterminated = r.last = end == data.size();
+        r.next = end + 1;
+    }
+    return r;
+}
 
 // Reports each line at most once whose statement starts with a command the
 // interpreter refuses.
@@ -369,8 +480,8 @@ void check_unsupported_commands(const std::vector<VontraBasicLine>& lines, std::
             const auto t = token_string(token);
             if (t && *t == ":") {
                 command_start = true;
-            } else if (command_start && t && !strip_space(*t).empty()) {
-                if (UNSUPPORTED_COMMANDS.contains(KeywordKey(*t).view())) {
+            } else if (command_start && t && !is_blank(*t)) {
+                if (is_unsupported_command(*t)) {
                     errors.push_back(_f("Unsupported command on line %s", line.line_number.value_or(0)));
                     break;
                 }
@@ -418,40 +529,18 @@ BasParseResult parse_bas_bytes(ByteView file) {
     else
         data = data.first(program_length);
 
-    result.lines_list.reserve(data.size() / 32);
+    // The records are counted first, so that the lines take no spare room.
+    std::size_t count = 0;
+    for (std::optional<Record> r = record_at(data, 0); r; r = r->last ? std::nullopt : record_at(data, r->next)) ++count;
+    result.lines_list.reserve(count);
+
     TokenList scratch;
     scratch.reserve(64);
-    std::size_t data_pos = 0;
-    while (data.size() - data_pos >= 4) {
-        const long long address = le16_at(data, data_pos);
-        const long long line_number = le16_at(data, data_pos + 2);
-        if (address == 0) break;
-        const LineReport report{&errors, line_number};
-        const std::size_t data_start = data_pos + 4;
-        const long long expected_next = address - PROGRAM_START_ADDRESS;
-        ByteView body;
-        bool last = false;
-        if (static_cast<long long>(data_start) < expected_next && expected_next <= static_cast<long long>(data.size())) {
-            // The address points forward and inside the data: the record ends
-            // right before it, whatever zero bytes the body holds.
-            const auto next = static_cast<std::size_t>(expected_next);
-            body = data.subspan(data_start, next - 1 - data_start);
-            if (data[next - 1] != 0x00) report.add(_f("Error on line %s: Missing terminating null byte.", line_number));
-            data_pos = next;
-        } else {
-            // The address cannot be trusted: the body ends at the next zero.
-            std::size_t end = data_start;
-            while (end < data.size() && data[end] != 0x00) ++end;
-            body = data.subspan(data_start, end - data_start);
-            if (end == data.size()) {
-                report.add(_f("Error on line %s: Missing terminating null byte.", line_number));
-                last = true;
-            }
-            data_pos = end + 1;
-        }
-        TokenList tokens = LineDecoder(body, report, scratch).decode();
-        result.lines_list.emplace_back(line_number, std::move(tokens), Bytes(body.begin(), body.end()));
-        if (last) break;
+    for (std::optional<Record> r = record_at(data, 0); r; r = r->last ? std::nullopt : record_at(data, r->next)) {
+        const LineReport report{&errors, r->line_number};
+        if (r->unterminated) report.add(_f("Error on line %s: Missing terminating null byte.", r->line_number));
+        TokenList tokens = LineDecoder(r->body, report, scratch).decode();
+        result.lines_list.emplace_back(r->line_number, std::move(tokens), Bytes(r->body.begin(), r->body.end()));
     }
     check_unsupported_commands(result.lines_list, errors);
     return result;

@@ -15,11 +15,13 @@ std::optional<std::uint8_t> kamenicky_byte(char32_t cp) {
 }
 
 void append_kamenicky_as_utf8(std::string& out, std::span<const std::uint8_t> bytes) {
-    for (std::uint8_t b : bytes) {
-        if (b < 0x80)
-            out += static_cast<char>(b);
-        else
-            append_utf8(out, KAMENICKY_TO_UNICODE[b - 0x80]);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        // A run of ASCII bytes is its own text.
+        const std::size_t run = i;
+        while (i < bytes.size() && bytes[i] < 0x80) ++i;
+        out.append(reinterpret_cast<const char*>(bytes.data() + run), i - run);
+        if (i < bytes.size()) append_utf8(out, KAMENICKY_TO_UNICODE[bytes[i++] - 0x80]);
     }
 }
 
