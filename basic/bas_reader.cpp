@@ -201,11 +201,12 @@ private:
         made_ |= marks;
     }
 
+    // A keyword's token refers to the keyword table's text.
     void emit_keyword(std::uint8_t code) {
-        const std::string_view t = *STANDARD_TOKENS.find(code);
+        const std::string_view& t = token_tables_detail::KEYWORDS_BY_BYTE[code - FIRST_KEYWORD_BYTE];
         const unsigned marks = KEYWORD_MARKS[code];
         if ((marks & RELATION) && joined_relation(t[0])) return;
-        tokens_.emplace_back(t);
+        tokens_.push_back(Token::lasting_text(t));
         made_ |= marks;
     }
 

@@ -1,6 +1,7 @@
 #include "basic/tokens.h"
 
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 #include "basic/token_tables.h"
@@ -8,14 +9,37 @@
 
 namespace vontra {
 
+namespace {
+
+// Blocks are kept in the 48 bits of a token's address; a block the system
+// gives back beyond them (no Linux on x86-64 or ARM64 does) cannot be kept.
+void* fitting(void* block) {
+    if (reinterpret_cast<std::uintptr_t>(block) >> 48) {
+        ::operator delete(block);
+        throw std::bad_alloc();
+    }
+    return block;
+}
+
+}  // namespace
+
 void Token::set_long_text(std::string_view text) {
     if (text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("token text too long");
-    char* block = new char[text.size()];
-    std::memcpy(block, text.data(), text.size());
     const auto size = static_cast<std::uint32_t>(text.size());
-    std::memcpy(bytes_, &block, sizeof block);
-    std::memcpy(bytes_ + 8, &size, sizeof size);
-    tag_ = HEAP;
+    void* block = fitting(::operator new(sizeof size + text.size()));
+    std::memcpy(block, &size, sizeof size);
+    std::memcpy(static_cast<char*>(block) + sizeof size, text.data(), text.size());
+    bits_ = address_bits(block, TEXT_BLOCK);
+}
+
+void Token::set_large_integer(long long integer) {
+    void* block = fitting(::operator new(sizeof integer));
+    std::memcpy(block, &integer, sizeof integer);
+    bits_ = address_bits(block, LARGE_INTEGER);
+}
+
+void Token::release() noexcept {
+    if (owns_block()) ::operator delete(const_cast<void*>(address()));
 }
 
 Value token_value(const Token& token) {

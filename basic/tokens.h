@@ -3,6 +3,7 @@
 // after REM; a number token is an integer or a double.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -16,37 +17,60 @@
 
 namespace vontra {
 
-// One token in 16 bytes: a text of up to 15 bytes is held in the token
-// itself, a longer one in a block of its own. A program holds tens of
-// thousands of tokens, most of them short, so this is most of the memory a
-// loaded program takes.
+// One token in 8 bytes, as most of the memory a loaded program takes is its
+// tokens (tens of thousands, most of them short).
+//
+// A double is held as itself. Every other token is a pattern no double
+// stored here has: a negative quiet NaN, whose payload says what it is. A
+// double that is such a NaN is held as the plain quiet NaN (NaN is never
+// equal to anything, and it is written "nan" whatever its sign).
+//
+//   bits 63-51  all set
+//   bits 50-48  0-5: a text of that many bytes, in bits 0-39
+//               6:   an integer of 48 bits, in bits 0-47
+//               7:   an address in bits 0-47, its low two bits saying of
+//                    what: a text block (its 32-bit size, then its bytes),
+//                    a larger integer, or a text that lives as long as the
+//                    program (a keyword of the token table)
 class Token {
 public:
     // The empty text.
-    Token() noexcept : bytes_{}, tag_(0) {}
+    Token() noexcept : bits_(TAGGED) {}
     Token(const char* text) : Token(std::string_view(text)) {}
     Token(const std::string& text) : Token(std::string_view(text)) {}
-    explicit Token(std::string_view text) : bytes_{} {
-        if (text.size() <= INLINE_MAX) {
-            copy_short(text);
-        } else {
+    explicit Token(std::string_view text) {
+        if (text.size() <= INLINE_MAX)
+            set_short_text(text);
+        else
             set_long_text(text);
-        }
     }
-    Token(long long integer) noexcept : tag_(INTEGER) { std::memcpy(bytes_, &integer, sizeof integer); }
-    Token(double real) noexcept : tag_(REAL) { std::memcpy(bytes_, &real, sizeof real); }
+    Token(long long integer) {
+        if (integer >= -SMALL_LIMIT && integer < SMALL_LIMIT)
+            bits_ = TAGGED | (SMALL_INTEGER << KIND_SHIFT) | (static_cast<std::uint64_t>(integer) & PAYLOAD);
+        else
+            set_large_integer(integer);
+    }
+    Token(double real) noexcept : bits_(std::bit_cast<std::uint64_t>(real)) {
+        if ((bits_ & TAGGED) == TAGGED) bits_ = PLAIN_NAN;
+    }
     Token(int) = delete;  // say which number: 5LL or 5.0
 
-    Token(const Token& other) : bytes_{} {
-        if (other.tag_ == HEAP)
-            set_long_text(other.text());
-        else
-            copy_bytes(other);
+    // A text whose characters and view outlive every token made of it.
+    static Token lasting_text(const std::string_view& text) noexcept {
+        Token t;
+        t.bits_ = address_bits(&text, LASTING_TEXT);
+        return t;
     }
-    Token(Token&& other) noexcept : bytes_{} {
-        copy_bytes(other);
-        other.tag_ = 0;
+
+    Token(const Token& other) : bits_(other.bits_) {
+        if (other.owns_block()) {
+            if (other.block() == TEXT_BLOCK)
+                set_long_text(other.text());
+            else if (other.block() == LARGE_INTEGER)
+                set_large_integer(other.integer());
+        }
     }
+    Token(Token&& other) noexcept : bits_(other.bits_) { other.bits_ = TAGGED; }
     Token& operator=(const Token& other) {
         if (this != &other) *this = Token(other);
         return *this;
@@ -54,88 +78,96 @@ public:
     Token& operator=(Token&& other) noexcept {
         if (this != &other) {
             release();
-            copy_bytes(other);
-            other.tag_ = 0;
+            bits_ = other.bits_;
+            other.bits_ = TAGGED;
         }
         return *this;
     }
     ~Token() { release(); }
 
-    bool is_text() const noexcept { return tag_ <= HEAP; }
-    bool is_number() const noexcept { return tag_ > HEAP; }
-    bool is_integer() const noexcept { return tag_ == INTEGER; }
-    bool is_real() const noexcept { return tag_ == REAL; }
+    bool is_real() const noexcept { return (bits_ & TAGGED) != TAGGED; }
+    bool is_integer() const noexcept {
+        return !is_real() && (kind() == SMALL_INTEGER || (kind() == ADDRESS && block() == LARGE_INTEGER));
+    }
+    bool is_number() const noexcept { return is_real() || is_integer(); }
+    bool is_text() const noexcept { return !is_number(); }
 
     // The text of a text token; empty for a number.
     std::string_view text() const noexcept {
-        if (tag_ < HEAP) return {bytes_, tag_};
-        if (tag_ == HEAP) return {heap_data(), heap_size()};
-        return {};
+        if (is_real()) return {};
+        const std::uint64_t k = kind();
+        if (k <= INLINE_MAX) return {reinterpret_cast<const char*>(&bits_), static_cast<std::size_t>(k)};
+        if (k != ADDRESS) return {};
+        switch (block()) {
+            case TEXT_BLOCK: {
+                std::uint32_t size = 0;
+                std::memcpy(&size, address(), sizeof size);
+                return {static_cast<const char*>(address()) + sizeof size, size};
+            }
+            case LASTING_TEXT: return *static_cast<const std::string_view*>(address());
+            default: return {};
+        }
     }
     // The integer of an integer token, the double of a double token; zero
     // for any other token.
-    long long integer() const noexcept { return tag_ == INTEGER ? load<long long>() : 0; }
-    double real() const noexcept { return tag_ == REAL ? load<double>() : 0.0; }
-    // A number as a double (0.0 for a text).
-    double number() const noexcept {
-        return tag_ == REAL ? load<double>() : tag_ == INTEGER ? static_cast<double>(load<long long>()) : 0.0;
+    long long integer() const noexcept {
+        if (is_real()) return 0;
+        if (kind() == SMALL_INTEGER) return static_cast<long long>(static_cast<std::int64_t>(bits_ << 16) >> 16);
+        if (kind() != ADDRESS || block() != LARGE_INTEGER) return 0;
+        long long large = 0;
+        std::memcpy(&large, address(), sizeof large);
+        return large;
     }
+    double real() const noexcept { return is_real() ? std::bit_cast<double>(bits_) : 0.0; }
+    // A number as a double (0.0 for a text).
+    double number() const noexcept { return is_real() ? real() : static_cast<double>(integer()); }
 
     // Same kind and same value: texts by their bytes, numbers by ==.
     friend bool operator==(const Token& a, const Token& b) noexcept {
-        if (a.is_text() || b.is_text()) return a.is_text() && b.is_text() && a.text() == b.text();
-        if (a.tag_ != b.tag_) return false;
-        return a.is_integer() ? a.integer() == b.integer() : a.real() == b.real();
+        if (a.is_real() || b.is_real()) return a.is_real() && b.is_real() && a.real() == b.real();
+        if (a.is_integer() || b.is_integer()) return a.is_integer() && b.is_integer() && a.integer() == b.integer();
+        return a.text() == b.text();
     }
 
 private:
-    static constexpr std::uint8_t INLINE_MAX = 15;
-    static constexpr std::uint8_t HEAP = 16;
-    static constexpr std::uint8_t INTEGER = 17;
-    static constexpr std::uint8_t REAL = 18;
+    static constexpr std::uint64_t TAGGED = 0xFFF8'0000'0000'0000;
+    static constexpr std::uint64_t PLAIN_NAN = 0x7FF8'0000'0000'0000;
+    static constexpr int KIND_SHIFT = 48;
+    static constexpr std::uint64_t PAYLOAD = (std::uint64_t{1} << KIND_SHIFT) - 1;
+    static constexpr std::uint64_t INLINE_MAX = 5;
+    static constexpr std::uint64_t SMALL_INTEGER = 6;
+    static constexpr std::uint64_t ADDRESS = 7;
+    static constexpr long long SMALL_LIMIT = 1LL << 47;
+    // What an address points at (blocks are aligned to at least 4 bytes).
+    static constexpr std::uint64_t TEXT_BLOCK = 0, LARGE_INTEGER = 1, LASTING_TEXT = 2, BLOCK_BITS = 3;
 
-    template <typename T>
-    T load(std::size_t at = 0) const noexcept {
-        T v;
-        std::memcpy(&v, bytes_ + at, sizeof v);
-        return v;
+    // Meaningful for tagged tokens only: a double has its own bits there.
+    std::uint64_t kind() const noexcept { return (bits_ >> KIND_SHIFT) & 7; }
+    bool owns_block() const noexcept { return !is_real() && kind() == ADDRESS && block() != LASTING_TEXT; }
+    std::uint64_t block() const noexcept { return bits_ & BLOCK_BITS; }
+    const void* address() const noexcept {
+        return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bits_ & PAYLOAD & ~BLOCK_BITS));
     }
-    const char* heap_data() const noexcept { return load<const char*>(); }
-    std::uint32_t heap_size() const noexcept { return load<std::uint32_t>(8); }
+    static std::uint64_t address_bits(const void* p, std::uint64_t what) noexcept {
+        return TAGGED | (ADDRESS << KIND_SHIFT) | static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p)) | what;
+    }
 
-    // A text of at most INLINE_MAX bytes, in the token: copied in at most
-    // two moves of fixed size, which overlap, rather than a call.
-    void copy_short(std::string_view text) noexcept {
-        const char* from = text.data();
-        const std::size_t n = text.size();
-        if (n >= 8) {
-            std::memcpy(bytes_, from, 8);
-            std::memcpy(bytes_ + n - 8, from + n - 8, 8);
-        } else if (n >= 4) {
-            std::memcpy(bytes_, from, 4);
-            std::memcpy(bytes_ + n - 4, from + n - 4, 4);
-        } else {
-            for (std::size_t i = 0; i < n; ++i) bytes_[i] = from[i];
-        }
-        tag_ = static_cast<std::uint8_t>(n);
+    void set_short_text(std::string_view text) noexcept {
+        std::uint64_t chars = 0;
+        for (std::size_t i = text.size(); i-- > 0;) chars = (chars << 8) | static_cast<unsigned char>(text[i]);
+        bits_ = TAGGED | (static_cast<std::uint64_t>(text.size()) << KIND_SHIFT) | chars;
     }
-    // A text of more than INLINE_MAX bytes, in a block of its own.
+    // A text of more than INLINE_MAX bytes, or an integer of more than 48
+    // bits, in a block of its own.
     void set_long_text(std::string_view text);
-    void copy_bytes(const Token& other) noexcept {
-        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-        tag_ = other.tag_;
-    }
-    void release() noexcept {
-        if (tag_ == HEAP) delete[] heap_data();
-    }
+    void set_large_integer(long long integer);
+    void release() noexcept;
 
-    // Inline text: bytes_[0, tag_). Heap text: the block's address, then its
-    // 32-bit size. Number: the integer or the double's bits.
-    alignas(8) char bytes_[INLINE_MAX];
-    std::uint8_t tag_;  // 0-15: the inline text's size; else HEAP, INTEGER or REAL
+    std::uint64_t bits_;
 };
 
-static_assert(sizeof(Token) == 16);
+static_assert(sizeof(Token) == 8);
+static_assert(std::endian::native == std::endian::little, "short texts are read from the token's own bytes");
 static_assert(std::is_nothrow_move_constructible_v<Token> && std::is_nothrow_move_assignable_v<Token>);
 
 using TokenList = std::vector<Token>;

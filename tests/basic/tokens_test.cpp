@@ -12,12 +12,21 @@ using namespace vontra;
 
 namespace {
 
-// Texts on both sides of the size a token holds in itself, one with a zero
-// byte (a comment read from a file can hold one) and one with a letter of
-// two bytes across the edge.
+// Texts on both sides of the size a token holds in itself, with a zero
+// byte (a comment read from a file can hold one) and a letter of two bytes
+// across the edge.
 const std::string TEXTS[] = {
-    "", "A", "PRINT", std::string("RE\0M", 4), "123456789012345", "1234567890123456",
-    "\"HELLO \xC4\x8C" "ESKO\"", "12345678901234\xC4\x8C", std::string(300, 'x'),
+    "", "A", "PRIN\xC4\x8C", "PRINT", "RETURN", std::string("RE\0M", 4), std::string("\0\0\0\0\0\0", 6),
+    "\"HELLO \xC4\x8C" "ESKO\"", std::string(300, 'x'),
+};
+
+// Numbers whose bits the token must not take for anything else: doubles
+// of every class, integers on both sides of the size a token holds itself.
+const Token NUMBERS[] = {
+    Token(0.0),   Token(-0.0),    Token(1000.0),        Token(-2.5),           Token(HUGE_VAL), Token(-HUGE_VAL),
+    Token(5e-324), Token(1e308),  Token(0LL),           Token(-1LL),           Token(140737488355327LL),
+    Token(-140737488355328LL),    Token(140737488355328LL), Token(-140737488355329LL),
+    Token(std::numeric_limits<long long>::max()),       Token(std::numeric_limits<long long>::min()),
 };
 
 }  // namespace
@@ -47,6 +56,38 @@ TEST(Token, TextsOfAnySizeSurviveCopiesMovesAndAssignments) {
         moved = std::move(self);
         EXPECT_EQ(moved.text(), text);
     }
+}
+
+TEST(Token, NumbersSurviveCopiesMovesAndAssignments) {
+    for (const Token& number : NUMBERS) {
+        const std::string text = token_text(number);
+        Token copy = number;
+        EXPECT_EQ(copy, number) << text;
+        EXPECT_EQ(copy.is_integer(), number.is_integer()) << text;
+        EXPECT_TRUE(copy.is_number() && !copy.is_text()) << text;
+        EXPECT_EQ(copy.text(), "") << text;
+        Token moved = std::move(copy);
+        EXPECT_EQ(token_text(moved), text);
+        for (Token target : {Token(std::string(40, 'y')), Token("AB"), Token(1LL << 60), Token(0.5)}) {
+            target = number;
+            EXPECT_EQ(token_text(target), text);
+        }
+    }
+    // A NaN whose bits the token uses for its other kinds is still a NaN.
+    const Token nan(-std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(nan.is_real());
+    EXPECT_TRUE(std::isnan(Token(nan).real()));
+    EXPECT_EQ(token_text(nan), "nan");
+}
+
+TEST(Token, ALastingTextIsTheTextItNames) {
+    static const std::string_view KEYWORD = "RANDOMIZE";
+    const Token keyword = Token::lasting_text(KEYWORD);
+    Token copy = keyword;
+    EXPECT_EQ(copy.text(), "RANDOMIZE");
+    EXPECT_EQ(copy.text().data(), KEYWORD.data()) << "no copy of the text is made";
+    EXPECT_EQ(copy, Token("RANDOMIZE"));
+    EXPECT_TRUE(token_is(keyword, "RANDOMIZE"));
 }
 
 TEST(Token, NumbersKeepTheirKindAndEveryBit) {
