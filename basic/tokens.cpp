@@ -39,7 +39,7 @@ void Token::set_large_integer(long long integer) {
 }
 
 void Token::release() noexcept {
-    if (owns_block()) ::operator delete(const_cast<void*>(address()));
+    ::operator delete(const_cast<void*>(address()));
 }
 
 Value token_value(const Token& token) {

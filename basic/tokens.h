@@ -77,27 +77,31 @@ public:
     }
     Token& operator=(Token&& other) noexcept {
         if (this != &other) {
-            release();
+            if (owns_block()) release();
             bits_ = other.bits_;
             other.bits_ = TAGGED;
         }
         return *this;
     }
-    ~Token() { release(); }
+    ~Token() {
+        if (owns_block()) release();
+    }
 
-    bool is_real() const noexcept { return (bits_ & TAGGED) != TAGGED; }
+    bool is_real() const noexcept { return top() < TOP_TAGGED; }
     bool is_integer() const noexcept {
-        return !is_real() && (kind() == SMALL_INTEGER || (kind() == ADDRESS && block() == LARGE_INTEGER));
+        return top() == TOP_TAGGED + SMALL_INTEGER || (top() == TOP_ADDRESS && block() == LARGE_INTEGER);
     }
     bool is_number() const noexcept { return is_real() || is_integer(); }
-    bool is_text() const noexcept { return !is_number(); }
+    bool is_text() const noexcept {
+        return (top() >= TOP_TAGGED && top() <= TOP_TAGGED + INLINE_MAX) ||
+               (top() == TOP_ADDRESS && block() != LARGE_INTEGER);
+    }
 
     // The text of a text token; empty for a number.
     std::string_view text() const noexcept {
-        if (is_real()) return {};
-        const std::uint64_t k = kind();
-        if (k <= INLINE_MAX) return {reinterpret_cast<const char*>(&bits_), static_cast<std::size_t>(k)};
-        if (k != ADDRESS) return {};
+        if (top() >= TOP_TAGGED && top() <= TOP_TAGGED + INLINE_MAX)
+            return {reinterpret_cast<const char*>(&bits_), static_cast<std::size_t>(top() - TOP_TAGGED)};
+        if (top() != TOP_ADDRESS) return {};
         switch (block()) {
             case TEXT_BLOCK: {
                 std::uint32_t size = 0;
@@ -111,9 +115,8 @@ public:
     // The integer of an integer token, the double of a double token; zero
     // for any other token.
     long long integer() const noexcept {
-        if (is_real()) return 0;
-        if (kind() == SMALL_INTEGER) return static_cast<long long>(static_cast<std::int64_t>(bits_ << 16) >> 16);
-        if (kind() != ADDRESS || block() != LARGE_INTEGER) return 0;
+        if (top() == TOP_TAGGED + SMALL_INTEGER) return static_cast<long long>(static_cast<std::int64_t>(bits_ << 16) >> 16);
+        if (top() != TOP_ADDRESS || block() != LARGE_INTEGER) return 0;
         long long large = 0;
         std::memcpy(&large, address(), sizeof large);
         return large;
@@ -141,9 +144,12 @@ private:
     // What an address points at (blocks are aligned to at least 4 bytes).
     static constexpr std::uint64_t TEXT_BLOCK = 0, LARGE_INTEGER = 1, LASTING_TEXT = 2, BLOCK_BITS = 3;
 
-    // Meaningful for tagged tokens only: a double has its own bits there.
-    std::uint64_t kind() const noexcept { return (bits_ >> KIND_SHIFT) & 7; }
-    bool owns_block() const noexcept { return !is_real() && kind() == ADDRESS && block() != LASTING_TEXT; }
+    // The top 16 bits: below TOP_TAGGED for a double, else the tag and the
+    // kind of the token.
+    static constexpr std::uint64_t TOP_TAGGED = TAGGED >> KIND_SHIFT;
+    static constexpr std::uint64_t TOP_ADDRESS = TOP_TAGGED + ADDRESS;
+    std::uint64_t top() const noexcept { return bits_ >> KIND_SHIFT; }
+    bool owns_block() const noexcept { return top() == TOP_ADDRESS && block() != LASTING_TEXT; }
     std::uint64_t block() const noexcept { return bits_ & BLOCK_BITS; }
     const void* address() const noexcept {
         return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bits_ & PAYLOAD & ~BLOCK_BITS));
@@ -161,7 +167,7 @@ private:
     // bits, in a block of its own.
     void set_long_text(std::string_view text);
     void set_large_integer(long long integer);
-    void release() noexcept;
+    void release() noexcept;  // the block it owns
 
     std::uint64_t bits_;
 };
