@@ -108,7 +108,8 @@ TEST(Token, NumbersKeepTheirKindAndEveryBit) {
     const Case cases[] = {
         {Token(1000LL), "1000"},  {Token(1000.0), "1000.0"},   {Token(1e16), "1e+16"},
         {Token(0.1), "0.1"},      {Token(HUGE_VAL), "inf"},    {Token(-42LL), "-42"},
-        {Token("\"A\""), "\"A\""}, {Token(), ""},
+        {Token("\"A\""), "\"A\""}, {Token(), ""},      {Token(140737488355328LL), "140737488355328"},
+        {Token(std::numeric_limits<long long>::min()), "-9223372036854775808"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(token_text(c.token), c.text);
