@@ -63,8 +63,6 @@ constexpr std::array<bool, 256> RUN_STOPS = [] {
     return stops;
 }();
 
-constexpr bool is_digit_char(char c) { return c >= '0' && c <= '9'; }
-
 // The value of digits with a full stop at `dot`, whose digits read as one
 // integer are `digits`. With at most 15 digits and 22 after the stop, the
 // digits and the power of ten are exact doubles, and one division rounds
@@ -99,30 +97,6 @@ constexpr std::array<unsigned, 256> KEYWORD_MARKS = [] {
 
 constexpr std::uint8_t REM_CODE = static_cast<std::uint8_t>(*REVERSE_TOKENS.find("REM"));
 constexpr std::uint8_t DATA_CODE = static_cast<std::uint8_t>(*REVERSE_TOKENS.find("DATA"));
-
-// A text that is empty or white space only.
-bool is_blank(std::string_view t) {
-    if (t.empty()) return true;
-    const auto first = static_cast<unsigned char>(t.front());
-    if (first < 0x80 && !is_space(first)) return false;
-    return strip_space(t).empty();
-}
-
-// The commands the interpreter refuses, packed for a lookup without texts.
-constexpr auto UNSUPPORTED_PACKED = [] {
-    std::array<std::uint64_t, UNSUPPORTED_COMMANDS.size()> packed{};
-    for (std::size_t i = 0; i < packed.size(); ++i) packed[i] = pack_keyword(UNSUPPORTED_COMMANDS.begin()[i]);
-    return packed;
-}();
-
-bool is_unsupported_command(std::string_view word) {
-    const KeywordKey key(word);
-    if (key.view().empty()) return false;
-    const std::uint64_t packed = pack_keyword(key.view());
-    for (std::uint64_t p : UNSUPPORTED_PACKED)
-        if (p == packed) return true;
-    return false;
-}
 
 // An integer from digits in `base` (an optional minus sign first); beyond
 // the 64-bit range, the nearest double instead, as the text reader does.
@@ -240,7 +214,7 @@ private:
         unsigned long long value = 0;  // wraps past 19 digits, and is then not used
         for (std::size_t i = 0; i < s.size(); ++i) {
             const char c = s[i];
-            if (is_digit_char(c)) {
+            if (is_ascii_digit(c)) {
                 value = value * 10 + static_cast<unsigned>(c - '0');
             } else if (c == '.' && dot == std::string_view::npos) {
                 dot = i;
@@ -481,8 +455,8 @@ void check_unsupported_commands(const std::vector<VontraBasicLine>& lines, std::
             const auto t = token_string(token);
             if (t && *t == ":") {
                 command_start = true;
-            } else if (command_start && t && !is_blank(*t)) {
-                if (is_unsupported_command(*t)) {
+            } else if (command_start && t && !is_blank_token(token)) {
+                if (UNSUPPORTED_COMMANDS.contains(KeywordKey(*t).view())) {
                     errors.push_back(_f("Unsupported command on line %s", line.line_number.value_or(0)));
                     break;
                 }

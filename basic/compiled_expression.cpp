@@ -544,7 +544,7 @@ private:
         form_.arguments_.insert(form_.arguments_.end(), list.begin(), list.end());
     }
     std::uint32_t slot(std::string_view name) {
-        std::string key = normalize_var_name(std::string_view(name));
+        std::string key = normalize_var_name(name);
         const bool is_string = is_string_var_name(name);
         if (is_string) form_.numeric_ = false;
         for (std::size_t i = 0; i < form_.slots_.size(); ++i)

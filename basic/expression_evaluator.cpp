@@ -331,7 +331,7 @@ Value ExpressionEvaluator::parse_factor() {
 }
 
 Value ExpressionEvaluator::read_variable(std::string_view name) {
-    std::string key = normalize_var_name(std::string_view(name));
+    std::string key = normalize_var_name(name);
     for (const LocalVar& local : local_vars_)
         if (local.key == key) return local.value;
     return interpreter_.context_scalar_vars().get_or_add(key,
@@ -366,7 +366,7 @@ Value ExpressionEvaluator::parse_array_element(std::string_view name) {
     const std::span<const long long> indices =
         more_indices.empty() ? std::span<const long long>(inline_indices.data(), count) : std::span(more_indices);
 
-    const std::string key = normalize_var_name(std::string_view(name));
+    const std::string key = normalize_var_name(name);
     return auto_dimensioned_array(interpreter_.context_array_vars(), key, is_string_var_name(name), indices.size())
         .get_value(indices);
 }

@@ -17,22 +17,13 @@ namespace vontra {
 
 // The upper-case word of a text token (empty for numbers and for texts
 // that cannot be keywords); compare it with `==` against "GOTO" and the like.
-inline KeywordKey word_of(const Token& token) {
-    const auto text = token_string(token);
-    return KeywordKey(text ? std::string_view(*text) : std::string_view());
-}
+inline KeywordKey word_of(const Token& token) { return KeywordKey(token.text()); }
 
 // The index of the first token that spells `upper_word`.
 inline std::optional<std::size_t> find_word(TokenSpan tokens, std::string_view upper_word) {
     for (std::size_t i = 0; i < tokens.size(); ++i)
         if (word_of(tokens[i]) == upper_word) return i;
     return std::nullopt;
-}
-
-// A text token that is empty or white space only.
-inline bool is_blank_token(const Token& token) {
-    const auto text = token_string(token);
-    return text && strip_space(*text).empty();
 }
 
 inline bool holds_equals_sign(TokenSpan statement) {

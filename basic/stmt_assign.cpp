@@ -56,7 +56,7 @@ bool VontraInterpreter::_appends_to_itself(const std::string& key, TokenSpan rig
     if (!is_string_var_name(key) || right.size() < 3 || !token_is(right[1], "+")) return false;
     const auto first = token_string(right[0]);
     if (!first || !plain_ascii_token(right[0]) || !is_ascii_letter(first->front())) return false;
-    if (normalize_var_name(std::string_view(*first)) != key || builtin_named(*first) || read_decimal(*first))
+    if (normalize_var_name(*first) != key || builtin_named(*first) || read_decimal(*first))
         return false;
     if (first->size() >= 2 && ((*first)[0] | 0x20) == 'f' && ((*first)[1] | 0x20) == 'n') return false;
     const TokenSpan term = right.subspan(2);

@@ -57,6 +57,15 @@ void append_token_text(std::string& out, const Token& token) {
         append_plain_text(out, Value(token.real()));
 }
 
+bool is_blank_token(const Token& token) {
+    if (!token.is_text()) return false;
+    const std::string_view text = token.text();
+    // Most texts begin with an ASCII character that is no space.
+    const auto first = text.empty() ? 0u : static_cast<unsigned char>(text.front());
+    if (first != 0 && first < 0x80 && !is_space(first)) return false;
+    return strip_space(text).empty();
+}
+
 std::string token_text(const Token& token) {
     if (token.is_text()) return std::string(token.text());
     std::string out;

@@ -214,6 +214,8 @@ inline std::optional<std::string_view> token_string(const Token& token) {
     if (!token.is_text()) return std::nullopt;
     return token.text();
 }
+// A text token that is empty or white space only.
+bool is_blank_token(const Token& token);
 // True when the token is the text `s` exactly.
 inline bool token_is(const Token& token, std::string_view s) { return token.is_text() && token.text() == s; }
 

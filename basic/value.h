@@ -1,6 +1,7 @@
 // A BASIC value: a text, an exact integer or a double. The value rules
-// every evaluator and statement share live here: the plain text form, the decimal reading of a text, the
-// integer and numeric conversions and the truth of a value.
+// every evaluator and statement share live here: the plain text form, the
+// decimal reading of a text, the integer and numeric conversions and the
+// truth of a value.
 #pragma once
 
 #include <cstddef>

@@ -44,9 +44,9 @@ bool is_letter(char32_t cp);
 bool is_digit(char32_t cp);
 // Letter, digit or number character: what counts as part of a word.
 bool is_alphanumeric(char32_t cp);
-bool is_ascii_digit(char c);
-bool is_ascii_letter(char c);
-bool is_hex_digit(char c);
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_hex_digit(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 // Whether `text` begins with `lower_prefix` (lower-case ASCII, such as
 // "https://"), the ASCII letters of `text` in either case.
 bool starts_with_ascii_nocase(std::string_view text, std::string_view lower_prefix);
